@@ -1,0 +1,277 @@
+#include "SimData.h"
+
+#include <cstdio>
+
+namespace groupsim {
+namespace {
+
+std::uint64_t SplitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t Hash(std::uint64_t seed, std::string_view key) {
+    std::uint64_t h = 1469598103934665603ull ^ seed;
+    for (char c : key) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return SplitMix(h);
+}
+
+std::string Bytes(std::uint64_t state, std::size_t size) {
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        std::uint64_t v = SplitMix(state);
+        for (std::size_t k = 0; k < 8 && i + k < size; ++k) out[i + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+    return out;
+}
+
+// "Tue Dec 14, 2004 9:05 pm" for the n-th message: one every 7 hours 13 minutes from
+// 2004-12-14 21:05.
+std::string MessageDate(int n) {
+    static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Minutes since 2004-12-14 00:00 (a Tuesday).
+    long minutes = 21 * 60 + 5 + static_cast<long>(n) * (7 * 60 + 13);
+    long days = minutes / 1440;
+    int minuteOfDay = static_cast<int>(minutes % 1440);
+    int year = 2004, month = 12, day = 14;
+    static const int kLen[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (long d = 0; d < days; ++d) {
+        int len = kLen[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+        if (++day > len) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    int hour = minuteOfDay / 60;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %s %d, %d %d:%02d %s", kDays[(2 + days) % 7], kMonths[month - 1], day, year,
+                  hour % 12 == 0 ? 12 : hour % 12, minuteOfDay % 60, hour < 12 ? "am" : "pm");
+    return buf;
+}
+
+Message MakeMessage(const std::string& group, int n, std::uint64_t seed) {
+    static const char* kFrom[] = {"Alice Walker", "bob_smith", "Carol", "dave.jones", "Erin"};
+    static const char* kTopics[] = {"Meeting next week", "Re: trail report", "Photos from Saturday",
+                                    "Question about the files", "Welcome!"};
+    Message m;
+    m.number = n;
+    const auto h = Hash(seed, group + "#" + std::to_string(n));
+    m.from = kFrom[h % 5];
+    m.subject = kTopics[(h >> 8) % 5];
+    m.date = MessageDate(n);
+    m.body = "Hello all,\n\nThis is message " + std::to_string(n) + " of " + group +
+             ". It talks about the trail & the <weather>.\n\nRegards,\n" + m.from;
+    return m;
+}
+
+Folder MakeFolder(std::string name, std::vector<std::string> files, std::vector<Folder> folders = {}) {
+    Folder f;
+    f.name = std::move(name);
+    f.files = std::move(files);
+    f.folders = std::move(folders);
+    return f;
+}
+
+Group SmallGroup(std::string name, int count, std::uint64_t seed, int first = 1) {
+    Group g;
+    g.name = std::move(name);
+    for (int n = first; n < first + count; ++n) g.messages.push_back(MakeMessage(g.name, n, seed));
+    return g;
+}
+
+}  // namespace
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+const Member* SimData::FindMember(std::string_view user) const {
+    for (const auto& m : members) {
+        if (Lower(m.user) == Lower(user)) return &m;
+    }
+    return nullptr;
+}
+
+const Group* SimData::FindGroup(std::string_view name) const {
+    const std::string key = Lower(name);
+    for (const auto& g : groups) {
+        if (Lower(g.name) == key) return &g;
+    }
+    return nullptr;
+}
+
+bool SimData::IsMemberOf(const Member& member, const Group& group) const {
+    for (const auto& name : member.groups) {
+        if (Lower(name) == Lower(group.name)) return true;
+    }
+    return false;
+}
+
+std::string FileContent(std::uint64_t seed, std::string_view key) {
+    const std::uint64_t h = Hash(seed, key);
+    return Bytes(h, 256 + h % 24000);
+}
+
+std::string PictureContent(std::uint64_t seed, std::string_view key, bool hires) {
+    const std::uint64_t h = Hash(seed, std::string(key) + (hires ? "#hires" : ""));
+    std::string data = "\xFF\xD8\xFF\xE0";
+    data += Bytes(h, (hires ? 40000 : 6000) + h % 4000);
+    data += "\xFF\xD9";
+    return data;
+}
+
+std::string FileStoreToken(std::uint64_t seed, std::string_view user) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(Hash(seed, "token:" + Lower(user))));
+    return buf;
+}
+
+std::string UrlEncode(std::string_view text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~' || c == '/') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[u >> 4]);
+            out.push_back(kHex[u & 15]);
+        }
+    }
+    return out;
+}
+
+std::string UrlDecodeComponent(std::string_view text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out.push_back(' ');
+        } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+SimData DemoData(std::uint64_t seed, int bigMessages) {
+    SimData d;
+    d.seed = seed;
+
+    // The main demo group: gaps, a purged message, attachments (some blocked), pages in the way,
+    // a three-level Files tree and two Photos albums.
+    Group demo;
+    demo.name = "DemoGroup";
+    for (int n = 1; n <= 40; ++n) {
+        if (n == 7 || n == 8 || n == 20) continue;  // never posted, or deleted: gaps
+        Message m = MakeMessage(demo.name, n, seed);
+        if (n == 15) m.purged = true;
+        if (n % 6 == 0) m.attachments.push_back({"photo" + std::to_string(n) + ".jpg", false, false, false});
+        if (n % 9 == 0) m.attachments.push_back({"Minutes " + std::to_string(n) + ".pdf", true, false, false});
+        if (n == 12) m.attachments.push_back({"inline.gif", true, true, false});
+        if (n == 18 || n == 30) m.attachments.push_back({"secret.zip", false, false, true});
+        if (n == 24) m.attachments.push_back({"gone.doc", true, false, true});
+        if (n % 5 == 0) m.otherGroups.push_back("HikersUnited");
+        if (n % 10 == 3) m.otherGroups.push_back("trail-news");
+        m.outsideLinks.push_back("http://www.example.org/trails/page" + std::to_string(n) + ".html");
+        if (n % 4 == 0) m.outsideLinks.push_back("http://rd.yahoo.com/SIG=12abc/*http://www.example.org/ad");
+        demo.messages.push_back(std::move(m));
+    }
+    demo.authMessages = {5};
+    demo.interstitialMessages = {10, 11};
+    Folder q1 = MakeFolder("Q1", {"january.txt", "Budget 2004.xls"});
+    Folder y2004 = MakeFolder("2004", {"annual report.pdf"}, {q1});
+    y2004.linkedFiles.push_back("Minutes/agenda.doc");  // the same file, linked from a second folder
+    Folder minutes = MakeFolder("Minutes", {"agenda.doc", "Meeting Notes.doc"}, {y2004});
+    minutes.duplicateLinks = true;
+    Folder maps = MakeFolder("Maps & Routes", {"north loop.gpx", "south_loop.jpg"});
+    demo.files = MakeFolder("", {"welcome.txt", "rules.pdf", "setup.exe"}, {minutes, maps});
+    Album a1{"Summer Walk", {}};
+    for (int i = 1; i <= 15; ++i) a1.photos.push_back("walk" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg");
+    Album a2{"Club Dinner", {"dinner1.jpg", "dinner 2.jpg", "toast.jpg"}};
+    demo.albums = {a1, a2};
+    d.groups.push_back(std::move(demo));
+
+    Group uk = SmallGroup("BritishWalkers", 5, seed, 101);
+    uk.prefix = "uk.";
+    uk.files = MakeFolder("", {"footpaths.txt"});
+    uk.albums = {Album{"Lake District", {"lake1.jpg", "lake2.jpg"}}};
+    d.groups.push_back(std::move(uk));
+
+    Group sports = SmallGroup("SportsFans", 4, seed);
+    sports.prefix = "sports.";
+    sports.albums = {Album{"Match Day", {"goal.jpg"}}};
+    d.groups.push_back(std::move(sports));
+
+    Group adult = SmallGroup("AdultGroup", 3, seed);
+    adult.adult = true;
+    adult.files = MakeFolder("", {"notice.txt"});
+    d.groups.push_back(std::move(adult));
+
+    d.groups.push_back(SmallGroup("MixedCaseGroup", 3, seed));
+    d.groups.push_back(SmallGroup("OneMessage", 1, seed, 500));
+    Group empty;
+    empty.name = "EmptyGroup";
+    d.groups.push_back(std::move(empty));
+    for (int i = 1; i <= 16; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Filler%02d", i);
+        d.groups.push_back(SmallGroup(name, 2, seed));
+    }
+    if (bigMessages > 0) {
+        Group big;
+        big.name = "BigGroup";
+        std::uint64_t state = seed ^ 0xB16ull;
+        int n = 1;
+        for (int k = 0; k < bigMessages; ++k) {
+            big.messages.push_back(MakeMessage(big.name, n, seed));
+            n += 1 + (SplitMix(state) % 20 == 0 ? 1 : 0);  // a gap now and then
+        }
+        d.groups.push_back(std::move(big));
+    }
+
+    Member demoMember{"demo_member", "tessaly-demo", {}};
+    for (const auto& g : d.groups) demoMember.groups.push_back(g.name == "MixedCaseGroup" ? "mixedcasegroup" : g.name);
+    d.members.push_back(std::move(demoMember));
+    d.members.push_back(Member{"other_member", "other-pass", {"Filler01", "OneMessage"}});
+    return d;
+}
+
+}  // namespace groupsim
