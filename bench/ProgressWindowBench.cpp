@@ -12,7 +12,9 @@
 // Environment: ROUNDS, OUT_DIR (where the pages go; default /dev/shm when it is there).
 //
 // `progress_window_bench --run OUT` is one window run into OUT (the bench starts itself so);
-// it prints the pages saved and the run's seconds.
+// it prints the pages saved and the run's seconds. Its home is marked as started and checked for
+// updates, a support box at its start is closed, and it runs under the window guard: a run left
+// waiting on a window fails, and the round reports what was open.
 
 #include <signal.h>
 
