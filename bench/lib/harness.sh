@@ -32,9 +32,10 @@ bench_positive() {  # bench_positive NAME VALUE
 # the service on cpu 1, every client on cpu 0, so no client gains by keeping a second core busy).
 bench_setup() {
   bench_positive ROUNDS "$rounds"
-  bench_need python3 taskset
+  bench_need python3
   pin_service=() pin_client=()
   if [ "${PIN:-0}" = 1 ]; then
+    bench_need taskset
     [ "$(nproc)" -ge 2 ] || bench_fail "PIN=1 needs two cpus"
     pin_service=(taskset -c 1) pin_client=(taskset -c 0)
   fi
