@@ -124,8 +124,8 @@ bench_report '
 function name(w) { return w == "tessaly" ? "tessaly-cli" : w == "peer" ? "tessaly (peer build)" : w }
 function key(l) { return l == "tessaly-cli" ? "tessaly" : l == "tessaly (peer build)" ? "peer" : l }
 function pair(a, c) {
-  printf "%-40s %s\n", "pages/s, " name(a) " / " name(c), ratio("pages", a, c, "rate", "%10.2f")
-  printf "%-40s %s\n", "CPU per page, " name(a) " / " name(c), ratio("pages", a, c, "cpuper", "%10.2f")
+  printf "%-48s %s\n", "pages/s, " name(a) " / " name(c), ratio("pages", a, c, "rate", "%10.2f")
+  printf "%-48s %s\n", "CPU per page, " name(a) " / " name(c), ratio("pages", a, c, "cpuper", "%10.2f")
 }
 END {
   printf "BigGroup of %d messages (numbers %d to %d) through tessaly-groupsim of %s\n", msgs, first, last, build
@@ -148,7 +148,7 @@ END {
     printf "%-22s %-14s %s\n", "", "CPU us/page", col("pages", w, "cpuper", "%10.1f")
     printf "%-22s %-14s %s\n", "", "peak MB", col("pages", w, "mb", "%10.1f")
   }
-  printf "\n%-40s %10s %10s %10s\n", "per-round ratio", "min", "median", "max"
+  printf "\n%-48s %10s %10s %10s\n", "per-round ratio", "min", "median", "max"
   pair("tessaly", "curl")
   pair("tessaly", "wget")
   if (peer != "") {
@@ -156,7 +156,7 @@ END {
     pair("peer", "wget")
     pair("tessaly", "peer")
   }
-  printf "%-40s %s\n", "pages/s, curl / wget (for scale)", ratio("pages", "curl", "wget", "rate", "%10.2f")
+  printf "%-48s %s\n", "pages/s, curl / wget (for scale)", ratio("pages", "curl", "wget", "rate", "%10.2f")
   if (peer != "") printf "peer build: %s\n", peer
 }' -v msgs="$messages" -v first="$first" -v last="$last" -v pinned="${PIN:-0}" -v build="$build" \
   -v peer="$peer" -v order="$order"
