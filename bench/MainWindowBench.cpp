@@ -1,11 +1,13 @@
 // Main window benchmark on the offscreen platform, with a group cache of 5,000 groups: the
 // start (the main window made and shown, its first paint done), filling the tree from the
 // cache, Find a Group's search of the last group, Invert selection and saving the marks of
-// every group. Settings go to a temporary home; ROUNDS (default 5) rounds, each from a fresh
-// main window; printed as min / median / max wall seconds per step.
+// every group. Settings go to a temporary home, marked as started before and checked for
+// updates (StartBoxes.h); ROUNDS (default 5) rounds, each from a fresh main window, each under
+// the window guard; printed as min / median / max wall seconds per step.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,16 +16,20 @@
 #include <vector>
 
 #include "BenchRounds.h"
+#include "StartBoxes.h"
 #include "gui/GroupTreeRules.h"
 #include "gui/TGroupTree.h"
 #include "gui/TfrmYahooMain.h"
 #include "registry/GroupCache.h"
 #include "registry/ProgramRegistry.h"
 #include "session/MemberSession.h"
+#include "support/WindowGuard.h"
 
 namespace {
 
 constexpr int kGroups = 5000;
+// A round takes well under a second; one that takes this long waits for a window.
+constexpr auto kRoundLimit = std::chrono::seconds(120);
 
 void PrintRow(const char* step, const std::vector<double>& seconds) {
     std::printf("  %-32s%s\n", step, bench::Columns(bench::Summarize(seconds), " %9.4f").c_str());
@@ -49,13 +55,16 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> names;
     for (int i = 0; i < kGroups; ++i) names.push_back("group" + std::to_string(i));
-    tessaly::MarkStartValue();
+    bench::MarkStartsDone();
+    bench::StartBoxCloser startBoxes;
+    tessaly::test::WindowGuard guard;
     tessaly::StoreUserName("member");
     tessaly::CacheNewGroups("member", names);
 
     const int rounds = bench::Rounds(5);
     std::vector<double> start, fill, find, invert, save;
     for (int r = 0; r < rounds; ++r) {
+        guard.Arm(kRoundLimit, "main_window_bench round " + std::to_string(r + 1));
         QElapsedTimer t;
         t.start();
         auto main = std::make_unique<tessaly::gui::TfrmYahooMain>();
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
         main->SaveGroupTree();
         save.push_back(Seconds(t));
     }
+    guard.Disarm();
     std::printf("main window with %d cached groups, offscreen, %d rounds (min / median / max s)\n",
                 kGroups, rounds);
     PrintRow("start: made and shown", start);
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
     PrintRow("find the last group", find);
     PrintRow("invert selection", invert);
     PrintRow("save every mark", save);
+    if (startBoxes.Closed() > 0) std::printf("  (%d start-up boxes closed)\n", startBoxes.Closed());
     std::error_code ec;
     fs::remove_all(home, ec);
     return 0;

@@ -12,7 +12,9 @@
 // Environment: ROUNDS, OUT_DIR (where the pages go; default /dev/shm when it is there).
 //
 // `progress_window_bench --run OUT` is one window run into OUT (the bench starts itself so);
-// it prints the pages saved and the run's seconds.
+// it prints the pages saved and the run's seconds. Its home is marked as started and checked for
+// updates, a support box at its start is closed, and it runs under the window guard: a run left
+// waiting on a window fails, and the round reports what was open.
 
 #include <signal.h>
 
@@ -24,15 +26,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BenchRounds.h"
+#include "StartBoxes.h"
 #include "gui/TfrmYahooMain.h"
 #include "gui/TfrmYahooProgressXX.h"
 #include "platform/SpecialFolders.h"
 #include "registry/ProgramRegistry.h"
 #include "session/MemberSession.h"
+#include "support/WindowGuard.h"
 #include "text/DateTime.h"
 #include "text/TextUtils.h"
 
@@ -43,6 +48,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUser = "demo_member";
 constexpr const char* kPassword = "tessaly-demo";
 constexpr const char* kGroup = "BigGroup";
+// A window run of the default group takes seconds; one that takes this long waits for a window.
+constexpr auto kRunLimit = std::chrono::seconds(600);
 
 std::size_t PagesIn(const fs::path& folder) {
     std::size_t n = 0;
@@ -55,8 +62,10 @@ std::size_t PagesIn(const fs::path& folder) {
 // One run of the window, as the main window's RunDownload makes it, its main window hidden.
 int WindowRun(int argc, char** argv, const std::string& out) {
     QApplication app(argc, argv);
-    tessaly::MarkStartValue();
-    tessaly::WriteUpdatedCheckedOn(tessaly::Now());  // no update check in the middle of a run
+    bench::MarkStartsDone();  // no start-up box, no update check in the middle of a run
+    bench::StartBoxCloser startBoxes;
+    tessaly::test::WindowGuard guard;
+    guard.Arm(kRunLimit, "progress_window_bench --run " + out);
     std::string password;
     std::getline(std::cin, password);
     tessaly::gui::TfrmYahooMain main;
@@ -192,9 +201,16 @@ int main(int argc, char** argv) {
          },
          [&](int r) {
              const fs::path dir = fresh("window", r);
-             const bench::Sample s = bench::TimeProcess(
-                 {argv[0], "--run", dir.string()}, (work / "window.out").string(), passwordFile);
+             const std::string errors = (work / "window.err").string();
+             const bench::Sample s =
+                 bench::TimeProcess({argv[0], "--run", dir.string()},
+                                    (work / "window.out").string(), passwordFile, errors);
              winRound[static_cast<std::size_t>(r)] = s;
+             if (s.wall < 0) {  // what the window run said, the window guard's list among it
+                 std::ifstream in(errors);
+                 std::fprintf(stderr, "round %d: the window run failed:\n%s", r + 1,
+                              std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+             }
              std::size_t pages = 0;
              double run = -1;
              std::ifstream((work / "window.out").string()) >> pages >> run;

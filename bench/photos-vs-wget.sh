@@ -1,97 +1,115 @@
 #!/usr/bin/env bash
-# Photos section download speed against wget, from one simulated service in the same run:
+# Photos section download speed, like for like, from one simulated service in the same run:
 # tessaly-cli downloading the Photos section of a generated group of PHOTOS pictures of SIZE
-# bytes in albums of 100 (pacing 0; its time includes the sign-in, the album list pages, one
-# view page per picture, and the Photos index), against wget -i fetching the same pictures by
-# their addresses. Pictures per second, wall and CPU seconds (user + system of the process and
-# all its threads, the kernel's accounting read with wait4), peak memory; min, median and max
-# over the rounds, which alternate (round r of both programs back to back, the order rotating);
-# then the per-round ratios tessaly / wget.
+# bytes in albums of 100 (--threads 4, pacing 0; its time includes the sign-in, the album list
+# pages, one view page per picture and the Photos index), against
+#   replay  curl -Z --parallel-max 4 sending the very requests of a tessaly-cli run (the GET
+#           requests of the service's request log of a run made before the rounds, with the
+#           cookies of tessaly-cli's sign-in): the same requests at the same parallelism;
+#   wget    wget -i fetching only the pictures, by their addresses, one after another.
+# Pictures per second, requests, wall and CPU seconds (user + system of the process and all its
+# threads, the kernel's accounting read with wait4), peak memory; min, median and max over the
+# rounds (bench/lib/harness.sh: round r of every program back to back, the order rotating; each
+# run timed from just before its spawn to its end); then the per-round ratios tessaly-cli / each
+# peer. Every program's pictures are counted against PHOTOS (each at SIZE bytes), and every
+# replayed answer against the size the log gives for it.
 #
 # Usage: bench/photos-vs-wget.sh [build folder (default build/default)]
 # Environment: ROUNDS=3, PHOTOS=2000, SIZE=16384, PIN=1 (service on cpu 1, clients on cpu 0),
 # OUT_DIR (default /dev/shm when it is there).
-set -euo pipefail
-export LC_ALL=C
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build/default}"
 rounds="${ROUNDS:-3}" photos="${PHOTOS:-2000}" size="${SIZE:-16384}"
-for v in "$rounds" "$photos" "$size"; do
-  [[ "$v" =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS, PHOTOS and SIZE must be positive numbers" >&2; exit 2; }
-done
+source "$here/bench/lib/harness.sh"
+bench_positive PHOTOS "$photos"
+bench_positive SIZE "$size"
 for program in "$build/cli/tessaly-cli" "$build/groupsim/tessaly-groupsim"; do
-  [ -x "$program" ] || { echo "missing: $program" >&2; exit 2; }
+  [ -x "$program" ] || bench_fail "missing: $program"
 done
-command -v wget >/dev/null || { echo "missing: wget (bash scripts/bootstrap)" >&2; exit 2; }
-pin_service=() pin_client=()
-if [ "${PIN:-0}" = 1 ]; then
-  [ "$(nproc)" -ge 2 ] || { echo "PIN=1 needs two cpus" >&2; exit 2; }
-  pin_service=(taskset -c 1) pin_client=(taskset -c 0)
-fi
-
-work="$(mktemp -d)"
-default_out="$work"
-[ -d /dev/shm ] && [ -w /dev/shm ] && default_out=/dev/shm
-out_root="$(mktemp -d "${OUT_DIR:-$default_out}/photos.XXXXXX")"
-trap 'kill ${sim:-0} 2>/dev/null || true; rm -rf "$work" "$out_root"' EXIT
-export TESSALY_PACE=0
-
+bench_need wget curl
+bench_setup photos
 service=("$build/groupsim/tessaly-groupsim" --bench-photos "$photos" --bench-photo-size "$size")
 "${service[@]}" --list-bench-photos > "$work/list"
-"${pin_service[@]}" "${service[@]}" --port 0 > "$work/port" &
-sim=$!
-for _ in $(seq 600); do [ -s "$work/port" ] && break; sleep 0.1; done
-port="$(head -1 "$work/port")"
-[ -n "$port" ] || { echo "tessaly-groupsim did not start" >&2; exit 1; }
-export http_proxy="http://127.0.0.1:$port"
+tessaly_cmd() {  # tessaly_cmd ENV-ARRAY OUT: sets `cmd` to the tessaly-cli download of the section
+  local -n env_ref="$1"
+  cmd=(env "${env_ref[@]}" "$build/cli/tessaly-cli" download --password-stdin --section photos
+    --threads 4 --no-ignore-duplicates --out "$2" BenchPhotos)
+}
 
-h="$work/home"
-mkdir -p "$h/home" "$h/data" "$h/config" "$h/run"
-tessaly_env=(HOME="$h/home" XDG_DATA_HOME="$h/data" XDG_CONFIG_HOME="$h/config"
-  XDG_RUNTIME_DIR="$h/run")
-echo tessaly-demo | env "${tessaly_env[@]}" "$build/cli/tessaly-cli" login --user demo_member \
-  --password-stdin --refresh >/dev/null 2>&1 || { echo "tessaly-cli login failed" >&2; exit 1; }
+# The requests of one tessaly-cli run, from a service of its own that logs them (the measured
+# service keeps no log, so it does the same work for every program).
+read -ra capture_env <<< "$(bench_home capture)"
+bench_service "${service[@]}" --log "$work/requests.log"
+bench_login "$build/cli/tessaly-cli" "${capture_env[@]}"
+: > "$work/requests.log"
+tessaly_cmd capture_env "$work/capture"
+echo tessaly-demo | "${cmd[@]}" >/dev/null 2>&1 || bench_fail "the capture run failed"
+rm -rf "$work/capture"
+awk -F'\t' '$1 == "GET" { print "http://" $2 $3 "\t" $5 }' "$work/requests.log" > "$work/replay"
+posts=$(awk -F'\t' '$1 != "GET"' "$work/requests.log" | wc -l)
+requests=$(wc -l < "$work/replay")
+[ "$requests" -gt "$photos" ] || bench_fail "the capture run made only $requests requests"
 
-run_round() {  # run_round PROGRAM ROUND: appends "program round pictures wall cpu KB"
-  local who="$1" round="$2" dir="$out_root/$1-$2" rc=0 t0 t1 cmd count
+bench_service "${service[@]}"
+read -ra tessaly_env <<< "$(bench_home main)"
+bench_login "$build/cli/tessaly-cli" "${tessaly_env[@]}"
+cookies="$work/home-main/config/Tessaly2/cookies.txt"
+
+# One round of one program; records the pictures it saved at SIZE bytes and its requests.
+run_round() {
+  local who="$2" round="$3" dir="$out_root/$2-$3" cmd pictures sent
   mkdir -p "$dir"
   case "$who" in
     tessaly)
-      cmd=(env "${tessaly_env[@]}" "$build/cli/tessaly-cli" download --password-stdin --section
-        photos --threads 4 --no-ignore-duplicates --out "$dir" BenchPhotos) ;;
+      tessaly_cmd tessaly_env "$dir"
+      sent=$((requests + posts)) ;;
+    replay)
+      awk -F'\t' -v dir="$dir" '{ printf "url = \"%s\"\noutput = \"%s/%05d\"\n", $1, dir, NR }' \
+        "$work/replay" > "$work/curl.config"
+      cmd=(curl -s -Z --parallel-max 4 -x "$http_proxy" -b "$cookies" -K "$work/curl.config")
+      sent=$requests ;;
     wget)
-      cmd=(wget -q -e use_proxy=on -e "http_proxy=$http_proxy" -i "$work/list" -P "$dir") ;;
+      cmd=(wget -q -e use_proxy=on -e "http_proxy=$http_proxy" -i "$work/list" -P "$dir")
+      sent=$photos ;;
   esac
-  t0=$EPOCHREALTIME
-  echo tessaly-demo | python3 "$here/bench/lib/measure.py" "$work/cpu" /usr/bin/time -f "%M" \
-    -o "$work/time" "${pin_client[@]}" "${cmd[@]}" >/dev/null 2>&1 || rc=$?
-  t1=$EPOCHREALTIME
-  count=$(find "$dir" -type f | wc -l)
-  [ "$rc" = 0 ] || echo "warning: $who exited with status $rc (round $round)" >&2
-  [ "$count" -eq "$photos" ] || echo "warning: $who saved $count of $photos pictures (round $round)" >&2
-  paste -d' ' "$work/cpu" <(tail -1 "$work/time") |
-    awk -v who="$who" -v r="$round" -v c="$count" -v t0="$t0" -v t1="$t1" \
-      '{ print who, r, c, t1 - t0, $1 + $2, $3 }' >> "$work/results"
+  bench_measure "${cmd[@]}"
+  case "$who" in
+    tessaly) pictures=$(find "$dir/Photos/BenchPhotos" -type f -name '*.jpg' -size "${size}c" \
+      2>/dev/null | wc -l) ;;
+    wget) pictures=$(find "$dir" -type f -size "${size}c" | wc -l) ;;
+    replay)
+      # Each answer at the size the log gives for its request; the pictures among them.
+      local answered
+      find "$dir" -type f -printf '%f %s\n' > "$work/sizes"
+      read -r answered pictures < <(awk 'NR == FNR { size[$1] = $2; next }
+        { split($0, f, "\t"); k = sprintf("%05d", FNR) }
+        (k in size) && size[k] == f[2] { ok++; if (f[1] ~ /\/\.photos\//) pics++ }
+        END { print ok + 0, pics + 0 }' "$work/sizes" "$work/replay")
+      [ "$answered" -eq "$requests" ] ||
+        echo "warning: replay: $answered of $requests answers as logged (round $round)" >&2 ;;
+  esac
+  [ "$m_rc" = 0 ] || echo "warning: $who exited with status $m_rc (round $round)" >&2
+  [ "$pictures" -eq "$photos" ] ||
+    echo "warning: $who saved $pictures of $photos pictures (round $round)" >&2
+  bench_record photos "$who" "$round" "$pictures" "$sent"
+  rm -rf "$dir"
 }
+bench_rounds run_round photos tessaly replay wget
 
-: > "$work/results"
-programs=(tessaly wget)
-for round in $(seq "$rounds"); do
-  for k in 0 1; do run_round "${programs[$(((round - 1 + k) % 2))]}" "$round"; done
-done
-
-awk -v rounds="$rounds" -v photos="$photos" -v size="$size" -v pinned="${PIN:-0}" \
-  "$(cat "$here/bench/lib/stats.awk")"'
-{ w = $1; r = $2; n[w, r] = $3; wall[w, r] = $4; cpu[w, r] = $5; kb[w, r] = $6 }
-function show(w,   r, v1, v2, v3, v4) {
-  for (r = 1; r <= rounds; r++) { v1[r] = per(n[w, r], wall[w, r]); v2[r] = wall[w, r]; v3[r] = cpu[w, r]; v4[r] = kb[w, r] / 1024 }
-  printf "  %-8s pictures/s %s  wall s %s  cpu s %s  peak MB %s\n", w, mmm(v1, rounds, "%8.1f"),
-    mmm(v2, rounds, "%6.2f"), mmm(v3, rounds, "%6.2f"), mmm(v4, rounds, "%6.1f")
+bench_report '
+function show(w) {
+  printf "  %-8s pictures/s %s  requests %6d  wall s %s  cpu s %s  peak MB %s\n", w,
+    col("photos", w, "rate", "%8.1f"), value("photos", w, 1, "bytes"), col("photos", w, "wall", "%6.2f"),
+    col("photos", w, "cpu", "%6.2f"), col("photos", w, "mb", "%6.1f")
+}
+function pair(c) {
+  printf "  tessaly / %-7s pictures/s %s   cpu %s\n", c, ratio("photos", "tessaly", c, "rate", "%6.2f"),
+    ratio("photos", "tessaly", c, "cpu", "%6.2f")
 }
 END {
   printf "Photos section, %d pictures of %d bytes in albums of 100, %d rounds per program, min median max%s\n",
     photos, size, rounds, pinned == 1 ? " (service on cpu 1, clients on cpu 0)" : ""
-  show("tessaly"); show("wget")
-  for (r = 1; r <= rounds; r++) { s[r] = per(per(n["tessaly", r], wall["tessaly", r]), per(n["wget", r], wall["wget", r])); c[r] = per(cpu["tessaly", r], cpu["wget", r]) }
-  printf "  tessaly / wget  pictures/s %s   cpu %s\n", mmm(s, rounds, "%6.2f"), mmm(c, rounds, "%6.2f")
-}' "$work/results"
+  printf "replay: the %d GET requests of a tessaly-cli run (%d other requests, its sign-in, not replayed), 4 at a time\n", requests, posts
+  show("tessaly"); show("replay"); show("wget")
+  pair("replay"); pair("wget")
+}' -v photos="$photos" -v size="$size" -v pinned="${PIN:-0}" -v requests="$requests" -v posts="$posts"
