@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "settings/DownloadSections.h"
 #include "text/TextUtils.h"
 
 namespace tessaly::archive {
@@ -11,24 +12,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSections[] = {"Messages", "Attachments", "Files", "Photos"};
-
 bool IsFolder(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
 }
 
-void Note(TArchiveGroup& g, const std::string& section, const std::string& folder,
-          const std::string& rel) {
+void Note(TArchiveGroup& g, TSection section, const std::string& folder, const std::string& rel) {
     auto set = [&](std::string& abs, std::string* relOut) {
         if (!abs.empty()) return;  // the default layout's folder wins
         abs = folder;
         if (relOut != nullptr) *relOut = rel;
     };
-    if (section == "Messages") set(g.messages, &g.messagesRel);
-    if (section == "Attachments") set(g.attachments, nullptr);
-    if (section == "Files") set(g.files, &g.filesRel);
-    if (section == "Photos") set(g.photos, &g.photosRel);
+    switch (section) {
+        case TSection::Messages:
+            set(g.messages, &g.messagesRel);
+            break;
+        case TSection::Attachments:
+            set(g.attachments, nullptr);
+            break;
+        case TSection::Files:
+            set(g.files, &g.filesRel);
+            break;
+        case TSection::Photos:
+            set(g.photos, &g.photosRel);
+            break;
+    }
 }
 
 }  // namespace
@@ -42,26 +50,26 @@ std::vector<TArchiveGroup> FindArchiveGroups(const std::string& outputFolder) {
         return g;
     };
     std::error_code ec;
-    for (const char* section : kSections) {
-        const fs::path folder = root / section;
+    for (const TSectionInfo& section : kSections) {
+        const fs::path folder = root / section.folder;
         if (!IsFolder(folder)) continue;
         for (const auto& e : fs::directory_iterator(folder, ec)) {
             const std::string name = e.path().filename().string();
             if (name.empty() || name[0] == '.' || !IsFolder(e.path())) continue;
-            const std::string rel = std::string(section) + "/" + name + "/";
-            Note(group(name), section, outputFolder + rel, rel);
+            const std::string rel = std::string(section.folder) + "/" + name + "/";
+            Note(group(name), section.section, outputFolder + rel, rel);
         }
     }
     for (const auto& e : fs::directory_iterator(root, ec)) {
         const std::string name = e.path().filename().string();
         if (name.empty() || name[0] == '.' || name == kSiteFolder || !IsFolder(e.path())) continue;
         if (std::any_of(std::begin(kSections), std::end(kSections),
-                        [&](const char* s) { return name == s; }))
+                        [&](const TSectionInfo& s) { return name == s.folder; }))
             continue;
-        for (const char* section : kSections) {
-            if (!IsFolder(e.path() / section)) continue;
-            const std::string rel = name + "/" + section + "/";
-            Note(group(name), section, outputFolder + rel, rel);
+        for (const TSectionInfo& section : kSections) {
+            if (!IsFolder(e.path() / section.folder)) continue;
+            const std::string rel = name + "/" + section.folder + "/";
+            Note(group(name), section.section, outputFolder + rel, rel);
         }
     }
     std::vector<TArchiveGroup> out;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/DownloadOptions.h"
+#include "settings/DownloadSections.h"
 #include "text/TextUtils.h"
 
 namespace tessaly::gui {
@@ -49,34 +49,18 @@ std::vector<std::string> CollectGroups(const std::vector<TTreeEntry>& items, int
 }
 
 int SectionEntry(std::uint8_t section) {
-    switch (section) {
-        case TYahooDownloadOptions::kSectionFiles:
-            return 0;
-        case TYahooDownloadOptions::kSectionPhotos:
-            return 1;
-        case TYahooDownloadOptions::kSectionMessages:
-            return 2;
-        default:
-            return -1;
-    }
+    const std::optional<TSection> s = SectionOfCode(section);
+    return s ? SectionInfo(*s).chooserEntry : -1;
 }
 
 std::uint8_t EntrySection(int entry) {
-    switch (entry) {
-        case 0:
-            return TYahooDownloadOptions::kSectionFiles;
-        case 1:
-            return TYahooDownloadOptions::kSectionPhotos;
-        case 2:
-            return TYahooDownloadOptions::kSectionMessages;
-        default:
-            return 255;
-    }
+    const std::optional<TSection> s = SectionOfChooserEntry(entry);
+    return s ? SectionCode(*s) : 255;
 }
 
 bool MessagePage(std::uint8_t section) {
-    return section == TYahooDownloadOptions::kSectionMessages ||
-           section == TYahooDownloadOptions::kSectionAttachments;
+    const std::optional<TSection> s = SectionOfCode(section);
+    return s && SectionInfo(*s).messageRanges;
 }
 
 bool OrderDialogWanted(bool asked, std::size_t groups, std::uint8_t section) {

@@ -25,8 +25,8 @@ struct TTreeEntry {
 [[nodiscard]] std::vector<std::string> CollectGroups(const std::vector<TTreeEntry>& items,
                                                      int current, TGroupChoice choice);
 
-// The chooser's list entries in order: Files, Photos, messages. -1 for a section the list does
-// not offer (attachments): the first entry is then selected.
+// The chooser's list entry of a section code (TSectionInfo::chooserEntry); -1 for a section the
+// list does not offer (attachments).
 [[nodiscard]] int SectionEntry(std::uint8_t section);
 // The section of a list entry; nullopt-like 255 when no entry is selected.
 [[nodiscard]] std::uint8_t EntrySection(int entry);

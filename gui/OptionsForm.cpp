@@ -1,7 +1,5 @@
 #include "gui/OptionsForm.h"
 
-#include <algorithm>
-
 #include "text/TextUtils.h"
 
 namespace tessaly::gui {
@@ -59,13 +57,13 @@ TOptionsFormValues FormValuesOf(const TYahooDownloadOptions& o) {
 }
 
 void ApplyFormValues(const TOptionsFormValues& v, TYahooDownloadOptions& o) {
-    o.intThreadCount = std::clamp(v.threads, kThreadRange.low, kThreadRange.high);
-    o.intTimeOut = std::clamp(v.timeOut, kTimeOutRange.low, kTimeOutRange.high);
+    o.intThreadCount = kThreadCountRange.Clamp(v.threads);
+    o.intTimeOut = kTimeOutRange.Clamp(v.timeOut);
     o.boolGrabOtherGroups = v.grabGroups;
     o.boolGrabOtherURLs = v.grabURLs;
     o.boolUseMessageDateFormat = v.useMessageDateFormat;
     o.boolEnableDownloadDelay = v.enableDelay;
-    o.intDownloadDelay = std::clamp(v.delay, kDelayRange.low, kDelayRange.high);
+    o.intDownloadDelay = kDownloadDelayRange.Clamp(v.delay);
     o.IncludeExtensions = ListOf(v.include);
     o.ExcludeExtensions = ListOf(v.exclude);
     o.boolDownloadAllFiles = v.downloadAll;

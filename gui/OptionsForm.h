@@ -12,16 +12,6 @@
 
 namespace tessaly::gui {
 
-// The ranges of the numeric fields are the options model's own: whatever the dialog accepts is
-// written as typed.
-struct TRange {
-    int low;
-    int high;
-};
-inline constexpr TRange kThreadRange{1, 9};
-inline constexpr TRange kTimeOutRange{10, 120};
-inline constexpr TRange kDelayRange{10, 500};
-
 struct TExtensionEntry {
     std::string name;  // upper case, without "C:"
     bool checked = false;

@@ -32,6 +32,7 @@
 #include "registry/ProgramRegistry.h"
 #include "service/ServiceHosts.h"
 #include "session/MemberSession.h"
+#include "settings/DownloadSections.h"
 #include "text/DateTime.h"
 #include "text/TextUtils.h"
 
@@ -145,7 +146,7 @@ int TakeScreenshots(const QString& folder) {
             {TGroupTree::TextOf(item), TGroupTree::IsChecked(item), TGroupTree::IsFavourite(item)});
     TfrmYahooChooseOptions chooser(&main, std::move(entries), 1);
     chooser.txtDir->setText(QString::fromStdString(main.Options().strSaveDir));
-    chooser.SetSection(TYahooDownloadOptions::kSectionMessages);
+    chooser.SetSection(SectionCode(TSection::Messages));
     chooser.cbReOrder->setChecked(true);
     ok = Grab(chooser, dir.filePath(QStringLiteral("chooser.png"))) && ok;
     chooser.hide();

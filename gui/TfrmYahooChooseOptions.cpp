@@ -18,6 +18,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
 #include "registry/RegistryLayout.h"
+#include "settings/DownloadSections.h"
 #include "text/TextUtils.h"
 
 namespace tessaly::gui {
@@ -59,9 +60,8 @@ TfrmYahooChooseOptions::TfrmYahooChooseOptions(QWidget* parent, std::vector<TTre
     top->addWidget(new QLabel(QStringLiteral("Download"), this), 0, 0);
     cbDownload = new QComboBox(this);
     cbDownload->setObjectName(QStringLiteral("cbDownload"));
-    cbDownload->addItems({QStringLiteral("Yahoo Files Section Files"),
-                          QStringLiteral("Yahoo Photo Section Photos"),
-                          QStringLiteral("Yahoo Message Section Text")});
+    for (TSection s : ChooserSections())
+        cbDownload->addItem(QString::fromLatin1(SectionInfo(s).chooserText));
     top->addWidget(cbDownload, 0, 1, 1, 2);
     top->addWidget(new QLabel(QStringLiteral("Directory"), this), 1, 0);
     txtDir = new QLineEdit(this);
@@ -136,7 +136,7 @@ std::vector<std::pair<const char*, QRadioButton*>> TfrmYahooChooseOptions::Radio
 
 void TfrmYahooChooseOptions::SetSection(std::uint8_t section) {
     const int entry = SectionEntry(section);
-    cbDownload->setCurrentIndex(entry < 0 ? 0 : entry);
+    cbDownload->setCurrentIndex(entry < 0 ? SectionInfo(kFallbackSection).chooserEntry : entry);
 }
 
 std::uint8_t TfrmYahooChooseOptions::GetSection() const {

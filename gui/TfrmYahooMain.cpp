@@ -39,6 +39,7 @@
 #include "registry/RegistryAccess.h"
 #include "registry/RegistryLayout.h"
 #include "session/MemberSession.h"
+#include "settings/DownloadSections.h"
 #include "text/TextUtils.h"
 #include "update/UpdateSchedule.h"
 
@@ -223,30 +224,26 @@ void TfrmYahooMain::mnuItemLoginProfilesClick() {
 
 void TfrmYahooMain::SelectSection(std::uint8_t section) {
     options_.SetCurrentSection(section);
-    const std::uint8_t shown = section == TYahooDownloadOptions::kSectionAttachments
-                                   ? TYahooDownloadOptions::kSectionFiles
-                                   : section;
-    QString caption;
+    TSection shown = SectionOfCode(section).value_or(kFallbackSection);
+    if (!Offered(shown)) shown = kFallbackSection;
     QIcon icon;
     QAction* item = nullptr;
     switch (shown) {
-        case TYahooDownloadOptions::kSectionPhotos:
-            caption = tr("Photos");
+        case TSection::Photos:
             icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
             item = act_->sectionPhotos;
             break;
-        case TYahooDownloadOptions::kSectionMessages:
-            caption = tr("Messages");
+        case TSection::Messages:
             icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
             item = act_->sectionMessages;
             break;
-        default:
-            caption = tr("Files");
+        case TSection::Files:
+        case TSection::Attachments:
             icon = style()->standardIcon(QStyle::SP_DirIcon);
             item = act_->sectionFiles;
             break;
     }
-    tbSection_->setText(caption);
+    tbSection_->setText(tr(SectionInfo(shown).label));
     tbSection_->setIcon(icon);
     item->setChecked(true);
     for (QAction* a : act_->sectionDrop->actions()) a->setChecked(a->data() == item->data());
@@ -254,15 +251,17 @@ void TfrmYahooMain::SelectSection(std::uint8_t section) {
 }
 
 void TfrmYahooMain::tbSectionClick() {
-    switch (options_.CurrentSection()) {
-        case TYahooDownloadOptions::kSectionPhotos:
-            SelectSection(TYahooDownloadOptions::kSectionMessages);
+    // The button steps Files, Photos, Messages and round again.
+    switch (SectionOfCode(options_.CurrentSection()).value_or(kFallbackSection)) {
+        case TSection::Photos:
+            SelectSection(SectionCode(TSection::Messages));
             break;
-        case TYahooDownloadOptions::kSectionMessages:
-            SelectSection(TYahooDownloadOptions::kSectionFiles);
+        case TSection::Messages:
+            SelectSection(SectionCode(TSection::Files));
             break;
-        default:
-            SelectSection(TYahooDownloadOptions::kSectionPhotos);
+        case TSection::Files:
+        case TSection::Attachments:
+            SelectSection(SectionCode(TSection::Photos));
             break;
     }
 }

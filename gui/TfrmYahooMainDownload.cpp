@@ -19,6 +19,7 @@
 #include "platform/SpecialFolders.h"
 #include "registry/GroupCache.h"
 #include "session/MemberSession.h"
+#include "settings/DownloadSections.h"
 #include "status/Outcome.h"
 #include "text/TextUtils.h"
 
@@ -102,30 +103,12 @@ bool TfrmYahooMain::RunDownload(std::uint8_t section) {
     progress->hideConsole = [this] { console_->hide(); };
     progress->SetRunInputs(downloadList_, options_, endList_, startList_, debugFlag_);
     downloadList_.clear();
-    bool made = false;
-    switch (section) {
-        case TYahooDownloadOptions::kSectionAttachments:
-            made = progress->StartAttachmentsRun();
-            break;
-        case TYahooDownloadOptions::kSectionFiles:
-            made = progress->StartFilesRun();
-            break;
-        case TYahooDownloadOptions::kSectionPhotos:
-            made = progress->StartPhotosRun();
-            break;
-        default:
-            made = progress->StartMessagesRun();
-            break;
-    }
-    if (!made) {
-        CommonMessageBox(this, "This section cannot be downloaded by this version.",
-                         TMessageKind::Error, false);
-        return true;
-    }
+    // A fresh window with its inputs set: the run's worker is made.
+    (void)progress->StartRun(SectionOfCode(section).value_or(TSection::Messages));
     SaveGroupTree();
     tree_->clear();
     hide();
-    if (section != TYahooDownloadOptions::kSectionMessages) StartImageViewer(true);
+    if (section != SectionCode(TSection::Messages)) StartImageViewer(true);
     progress->StartWorker();
     progress->ShowModal();
     progress.reset();

@@ -11,6 +11,7 @@
 #include "gui/TfrmYahooBrowser.h"
 #include "gui/TfrmYahooMain.h"
 #include "gui/TfrmYahooMainActions.h"
+#include "settings/DownloadSections.h"
 
 namespace tessaly::gui {
 namespace {
@@ -51,9 +52,9 @@ void TfrmYahooMain::CreateActions() {
     a.sectionAttachments->setVisible(false);  // no command makes the attachments current
     auto* sections = new QActionGroup(this);
     const std::pair<QAction*, std::uint8_t> codes[] = {
-        {a.sectionPhotos, TYahooDownloadOptions::kSectionPhotos},
-        {a.sectionFiles, TYahooDownloadOptions::kSectionFiles},
-        {a.sectionMessages, TYahooDownloadOptions::kSectionMessages}};
+        {a.sectionPhotos, SectionCode(TSection::Photos)},
+        {a.sectionFiles, SectionCode(TSection::Files)},
+        {a.sectionMessages, SectionCode(TSection::Messages)}};
     for (const auto& [action, code] : codes) {
         action->setCheckable(true);
         action->setData(code);

@@ -50,7 +50,7 @@ QWidget* Page(const QString& heading, QWidget** body) {
     return page;
 }
 
-QSpinBox* Number(QWidget* parent, const char* name, TRange range) {
+QSpinBox* Number(QWidget* parent, const char* name, TOptionRange range) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(range.low, range.high);
@@ -132,9 +132,9 @@ QWidget* TfrmYahooOptions::GeneralPage() {
     QWidget* body = nullptr;
     QWidget* page = Page(tr("Options - General"), &body);
     auto* form = new QFormLayout(body);
-    txtDownloadThreads_ = Number(body, "txtDownloadThreads", kThreadRange);
+    txtDownloadThreads_ = Number(body, "txtDownloadThreads", kThreadCountRange);
     txtDownloadTimeOut_ = Number(body, "txtDownloadTimeOut", kTimeOutRange);
-    txtDownloadInterval_ = Number(body, "txtDownloadInterval", kDelayRange);
+    txtDownloadInterval_ = Number(body, "txtDownloadInterval", kDownloadDelayRange);
     txtDownloadInterval_->setSuffix(tr(" secs"));
     cbGrabGroups_ = new QCheckBox(tr("Grab Other Group Names as I download the Files"), body);
     cbGrabURLs_ = new QCheckBox(tr("Grab URLs From the Attachment Sections"), body);

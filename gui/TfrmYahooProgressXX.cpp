@@ -34,10 +34,6 @@
 namespace tessaly::gui {
 namespace {
 
-constexpr const char* kPageNames[] = {"Messages", "Attachments", "Files", "Photos"};
-constexpr const char* kBoxTexts[] = {
-    "Message Section Download Status", "Embbeded Attachments Download Status",
-    "Files Section Download Status", "Photo Section Download Status"};
 constexpr int kDesignHeight = 344;
 constexpr int kCollapsedHeight = 167;
 constexpr int kExpandedHeight = 339;
@@ -89,10 +85,11 @@ TfrmYahooProgressXX::TfrmYahooProgressXX(QWidget* mainWindow, TMemberSession& se
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         TPage& p = pages_[i];
         auto* upper = new QWidget(nbStatus_);
-        upper->setObjectName(QString::fromLatin1(kPageNames[i]));
+        const TSectionInfo& section = kSections[i];
+        upper->setObjectName(QString::fromLatin1(section.label));
         auto* upperLayout = new QVBoxLayout(upper);
         upperLayout->setContentsMargins(0, 0, 0, 0);
-        p.box = new QGroupBox(QString::fromLatin1(kBoxTexts[i]), upper);
+        p.box = new QGroupBox(QString::fromLatin1(section.statusTitle), upper);
         auto* boxLayout = new QVBoxLayout(p.box);
         p.groupLine = new QLabel(p.box);
         p.groupBar = new QProgressBar(p.box);
@@ -104,10 +101,10 @@ TfrmYahooProgressXX::TfrmYahooProgressXX(QWidget* mainWindow, TMemberSession& se
         upperLayout->addWidget(p.box);
         nbStatus_->addWidget(upper);
 
-        const bool fileForm = i >= 2;
+        const bool fileForm = section.fileForm;
         p.model = new TProgressRowsModel(fileForm, this);
         p.list = new QTreeView(nbList_);
-        p.list->setObjectName(QString::fromLatin1(kPageNames[i]));
+        p.list->setObjectName(QString::fromLatin1(section.label));
         p.list->setRootIsDecorated(false);
         p.list->setUniformRowHeights(true);
         p.list->setModel(p.model);
@@ -260,14 +257,15 @@ bool TfrmYahooProgressXX::StartRun(TSection section) {
     for (TPage& p : pages_) p.model->Reset({}, {}, {});
     if (main_) setWindowTitle(main_->windowTitle());
     const auto page = static_cast<int>(section);
-    Page().box->setTitle(QString::fromLatin1(kBoxTexts[page]) + QStringLiteral("  [") +
-                         QString::fromStdString(session_.UserName()) + QStringLiteral("]"));
+    Page().box->setTitle(QString::fromLatin1(SectionInfo(section).statusTitle) +
+                         QStringLiteral("  [") + QString::fromStdString(session_.UserName()) +
+                         QStringLiteral("]"));
     nbStatus_->setCurrentIndex(page);
     nbList_->setCurrentIndex(page);
     lines_ = TLines{};
     lines_.dirty = true;
     ShowRunningState();
-    const bool ranges = section == TSection::Messages || section == TSection::Attachments;
+    const bool ranges = SectionInfo(section).messageRanges;
     Page().model->Reset(groups_, ranges ? Numbers(starts_) : std::vector<std::int64_t>{},
                         ranges ? Numbers(ends_) : std::vector<std::int64_t>{});
     Refresh();
@@ -284,13 +282,9 @@ bool TfrmYahooProgressXX::StartRun(TSection section) {
         inputs.starts = starts_;
         inputs.ends = ends_;
     }
-    options_->SetCurrentSection(OptionsSection(section));
+    options_->SetCurrentSection(SectionCode(section));
     worker_ =
         MakeSectionWorker(section, session_, *options_, *this, stops_, ui_, std::move(inputs));
-    if (!worker_) {
-        stops_.running = false;
-        return false;
-    }
     return true;
 }
 
@@ -490,8 +484,7 @@ void TfrmYahooProgressXX::btPreviewClick() {
 void TfrmYahooProgressXX::ListDblClick(int row) {
     const std::string group = Page().model->Group(row);
     if (group.empty() || options_ == nullptr) return;
-    const std::string folder =
-        SectionFolder(options_->strSaveDir, kPageNames[static_cast<int>(section_)], Trim(group));
+    const std::string folder = SectionFolder(options_->strSaveDir, section_, Trim(group));
     // A group not downloaded yet has no folder: its web page is the next best thing.
     if (QDir(QString::fromStdString(folder)).exists()) {
         if (openUrl) openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));

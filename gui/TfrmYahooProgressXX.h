@@ -48,7 +48,8 @@ public:
     void SetRunInputs(const std::vector<std::string>& groups, TYahooDownloadOptions& options,
                       const TIntList& ends, const TIntList& starts, bool debugPages);
     // Prepare the window for the section and create its worker, not started; false when the
-    // section cannot be downloaded.
+    // window has no run inputs or a run already.
+    bool StartRun(TSection section);
     bool StartMessagesRun();
     bool StartAttachmentsRun();
     bool StartFilesRun();
@@ -131,7 +132,6 @@ private:
         QTreeView* list = nullptr;
         TProgressRowsModel* model = nullptr;
     };
-    bool StartRun(TSection section);
     void ResetProgressDialog();
     void LeaveTray();
     [[nodiscard]] const TPage& Page() const;
@@ -161,7 +161,7 @@ private:
 
     QStackedWidget* nbStatus_;
     QStackedWidget* nbList_;
-    std::array<TPage, 4> pages_;
+    std::array<TPage, std::size(kSections)> pages_;
     QTimer* tmrRefresh_;
     QTimer* tmrStopper_;
     QTimer* tmrStopperOnce_;

@@ -1,8 +1,7 @@
 #include "harvest/AttachManager.h"
 
-#include <algorithm>
-
 #include "harvest/YahooAttach.h"
+#include "settings/DownloadOptions.h"
 #include "status/Outcome.h"
 
 namespace tessaly {
@@ -13,7 +12,7 @@ TADLManager::TADLManager(TDownloaderPool& pool, const TYahooAttachmentDownload& 
     : TItemManager(pool, static_cast<int>(items.size()), settings.maxRunning),
       timeOut_(settings.timeOut) {
     if (settings.delayEnabled)
-        pauseAfterStartMs_ = std::clamp(settings.delaySeconds, 10, 500) * 1000;
+        pauseAfterStartMs_ = kDownloadDelayRange.Clamp(settings.delaySeconds) * 1000;
     jobs_.reserve(items.size());
     for (const auto& text : items) {
         TJob job;

@@ -1,7 +1,5 @@
 #include "harvest/AttachThread.h"
 
-#include <algorithm>
-
 #include "harvest/AttachManager.h"
 #include "harvest/AttachmentIndex.h"
 #include "platform/FileLock.h"
@@ -24,7 +22,7 @@ void TAttachThread::GroupWork(int index, const std::string& group, int first, in
     firstFailedAt_ = 0;
     firstFailure_.clear();
     names_.reset();  // read for the group's spelling on the site, with its first files
-    pool_ = std::make_unique<TDownloaderPool>(std::clamp(options_.intThreadCount, 1, 9));
+    pool_ = std::make_unique<TDownloaderPool>(kThreadCountRange.Clamp(options_.intThreadCount));
     TMessageWalkWorker::GroupWork(index, group, first, last);
     pool_.reset();
     names_.reset();

@@ -60,7 +60,7 @@ void TFileThread::GroupWork(int index, const std::string& group, int /*first*/, 
             // Learns the country prefix and the service's spelling of the group name; the walk
             // itself tells whether the Files pages can be had.
             (void)site.OpenGroup();
-            walk.filesFolder = SectionFolder(options_.strSaveDir, "Files",
+            walk.filesFolder = SectionFolder(options_.strSaveDir, TSection::Files,
                                              SafeSegment(site.GroupName()), ReadOldFormat());
             walk.indexPath = TFilesIndex::PathFor(inputs_.userName, site.GroupName());
             TFilesIndex::RemoveKilledWrites(walk.indexPath);

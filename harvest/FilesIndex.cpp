@@ -33,12 +33,12 @@ std::string FitLine(std::string text, std::size_t room) {
 }  // namespace
 
 std::string TFilesIndex::PathFor(const std::string& user, const std::string& group) {
-    return PathFor("Files", user, group);
+    return PathFor(TSection::Files, user, group);
 }
 
-std::string TFilesIndex::PathFor(const std::string& section, const std::string& user,
+std::string TFilesIndex::PathFor(TSection section, const std::string& user,
                                  const std::string& group) {
-    return SettingsFolder() + section + "/" + SafeSegment(user) + "/" +
+    return SettingsFolder() + SectionInfo(section).folder + "/" + SafeSegment(user) + "/" +
            SafeSegment(Trim(group) + ".ini");
 }
 

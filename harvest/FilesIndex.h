@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/DownloadSections.h"
+
 namespace tessaly {
 
 class TSettingsFileEx;
@@ -22,8 +24,8 @@ class TFilesIndex {
 public:
     // The Files index file of a member's group.
     [[nodiscard]] static std::string PathFor(const std::string& user, const std::string& group);
-    // The index file of a member's group for a section folder ("Files", "Photos").
-    [[nodiscard]] static std::string PathFor(const std::string& section, const std::string& user,
+    // The index file of a member's group for a section (Files, Photos), in the section's folder.
+    [[nodiscard]] static std::string PathFor(TSection section, const std::string& user,
                                              const std::string& group);
     // Removes what a killed run's write of the index at `path` left beside it; a group's walk
     // calls it once before it reads or writes its index.

@@ -75,14 +75,15 @@ void TPhotoThread::GroupWork(int index, const std::string& group, int /*first*/,
                 status = dsError;
                 reason = site.LastFailure();
             } else {
-                walk.photosFolder = SectionFolder(options_.strSaveDir, "Photos",
+                walk.photosFolder = SectionFolder(options_.strSaveDir, TSection::Photos,
                                                   SafeSegment(site.GroupName()), ReadOldFormat());
-                walk.indexPath = TFilesIndex::PathFor("Photos", inputs_.userName, site.GroupName());
+                walk.indexPath =
+                    TFilesIndex::PathFor(TSection::Photos, inputs_.userName, site.GroupName());
                 TFilesIndex::RemoveKilledWrites(walk.indexPath);
                 if (options_.boolIgnoreDuplicated) ReadKnownPhotos(walk);
                 // One photo at a time unless the run asks for more; the downloaders have
                 // ended when the pool goes.
-                TDownloaderPool pool(std::clamp(inputs_.photoItems, 1, 9));
+                TDownloaderPool pool(kThreadCountRange.Clamp(inputs_.photoItems));
                 walk.pool = &pool;
                 status = WalkPages(walk, std::move(links));
                 walk.pool = nullptr;
@@ -154,7 +155,7 @@ bool TPhotoThread::DownloadBatch(TGroupWalk& walk, const std::string& referrer,
     batch.photosFolder = walk.photosFolder;
     batch.indexPath = walk.indexPath;
     batch.timeOut = options_.intTimeOut;
-    batch.maxRunning = std::clamp(inputs_.photoItems, 1, 9);
+    batch.maxRunning = kThreadCountRange.Clamp(inputs_.photoItems);
     walk.found += total;
     TPDLManager manager(*walk.pool, std::move(batch));
     manager.Start();

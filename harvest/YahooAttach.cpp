@@ -57,16 +57,16 @@ std::string FolderName(std::string name) {
 
 }  // namespace
 
-std::string SectionFolder(const std::string& saveDir, const std::string& section,
-                          const std::string& group) {
+std::string SectionFolder(const std::string& saveDir, TSection section, const std::string& group) {
     return SectionFolder(saveDir, section, group, ReadOldFormat());
 }
 
-std::string SectionFolder(const std::string& saveDir, const std::string& section,
-                          const std::string& group, bool oldFormat) {
+std::string SectionFolder(const std::string& saveDir, TSection section, const std::string& group,
+                          bool oldFormat) {
     const std::string out = IncludeTrailingDelimiter(saveDir);
+    const std::string folder = SectionInfo(section).folder;
     const std::string g = FolderName(group);
-    return oldFormat ? out + g + "/" + section + "/" : out + section + "/" + g + "/";
+    return oldFormat ? out + g + "/" + folder + "/" : out + folder + "/" + g + "/";
 }
 
 TYahooAttachmentDownload::TYahooAttachmentDownload(ISiteOwner& owner, int lastNumber,
@@ -154,11 +154,11 @@ void TYahooAttachmentDownload::OtherLinksOf(const std::vector<std::string>& page
 }
 
 std::string TYahooAttachmentDownload::MessagesFolder() const {
-    return SectionFolder(options_.strSaveDir, "Messages", groupName_, oldFormat_);
+    return SectionFolder(options_.strSaveDir, TSection::Messages, groupName_, oldFormat_);
 }
 
 std::string TYahooAttachmentDownload::AttachmentsFolder() const {
-    return SectionFolder(options_.strSaveDir, "Attachments", groupName_, oldFormat_);
+    return SectionFolder(options_.strSaveDir, TSection::Attachments, groupName_, oldFormat_);
 }
 
 bool TYahooAttachmentDownload::IsServiceFileLink(std::string_view link) {

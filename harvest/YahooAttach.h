@@ -10,6 +10,7 @@
 
 #include "harvest/YahooBase.h"
 #include "registry/GroupCache.h"
+#include "settings/DownloadSections.h"
 
 namespace tessaly {
 
@@ -64,12 +65,12 @@ private:
     bool oldFormat_;  // the folder layout, read once for the group
 };
 
-// The output folder of a section and group ("Messages", "Attachments", "Files", "Photos"), with
-// the layout chosen by OldFormat; ends with "/".
-[[nodiscard]] std::string SectionFolder(const std::string& saveDir, const std::string& section,
+// The output folder of a section and group (the section's folder, "Messages/GROUP/"), with the
+// layout chosen by OldFormat; ends with "/".
+[[nodiscard]] std::string SectionFolder(const std::string& saveDir, TSection section,
                                         const std::string& group);
 // The same with the layout given.
-[[nodiscard]] std::string SectionFolder(const std::string& saveDir, const std::string& section,
+[[nodiscard]] std::string SectionFolder(const std::string& saveDir, TSection section,
                                         const std::string& group, bool oldFormat);
 
 }  // namespace tessaly

@@ -5,6 +5,7 @@
 #include "registry/RegistryAccess.h"
 #include "registry/RegistryLayout.h"
 #include "settings/DownloadOptions.h"
+#include "settings/DownloadSections.h"
 #include "support/TestEnv.h"
 #include "text/Scramble.h"
 
@@ -102,17 +103,16 @@ TEST_F(GroupCacheTest, ProgramValues) {
         std::uint8_t section;
         std::uint32_t stored;
     };
-    for (Mode m : {Mode{TYahooDownloadOptions::kSectionFiles, 0},
-                   Mode{TYahooDownloadOptions::kSectionPhotos, 1},
-                   Mode{TYahooDownloadOptions::kSectionMessages, 2},
-                   Mode{TYahooDownloadOptions::kSectionAttachments, 3}}) {
+    for (Mode m :
+         {Mode{SectionCode(TSection::Files), 0}, Mode{SectionCode(TSection::Photos), 1},
+          Mode{SectionCode(TSection::Messages), 2}, Mode{SectionCode(TSection::Attachments), 3}}) {
         EXPECT_EQ(SectionToDLMode(m.section), m.stored);
     }
-    EXPECT_EQ(ReadDLMode(), TYahooDownloadOptions::kSectionFiles);  // missing
-    WriteDLMode(TYahooDownloadOptions::kSectionPhotos);
-    EXPECT_EQ(ReadDLMode(), TYahooDownloadOptions::kSectionPhotos);
-    WriteDLMode(TYahooDownloadOptions::kSectionAttachments);  // stored as 3, read back as Files
-    EXPECT_EQ(ReadDLMode(), TYahooDownloadOptions::kSectionFiles);
+    EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Files));  // missing
+    WriteDLMode(SectionCode(TSection::Photos));
+    EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Photos));
+    WriteDLMode(SectionCode(TSection::Attachments));  // stored as 3, read back as Files
+    EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Files));
 
     EXPECT_FALSE(ReadUpdatedCheckedOn());
     const TDateTime when = EncodeDateTime(2026, 12, 10, 12, 0, 0);

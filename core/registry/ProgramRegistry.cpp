@@ -4,7 +4,7 @@
 
 #include "platform/RegistryStore.h"
 #include "registry/RegistryLayout.h"
-#include "settings/DownloadOptions.h"
+#include "settings/DownloadSections.h"
 #include "text/Scramble.h"
 
 namespace tessaly {
@@ -62,22 +62,14 @@ std::string StoredPassword() {
 }
 
 std::uint32_t SectionToDLMode(std::uint8_t section) {
-    switch (section) {
-        case TYahooDownloadOptions::kSectionFiles:
-            return 0;
-        case TYahooDownloadOptions::kSectionPhotos:
-            return 1;
-        case TYahooDownloadOptions::kSectionMessages:
-            return 2;
-        default:
-            return 3;
-    }
+    // A code that is no section is stored as the attachments are: it reads back the same way.
+    return SectionInfo(SectionOfCode(section).value_or(TSection::Attachments)).dlMode;
 }
 
 std::uint8_t DLModeToSection(std::optional<std::uint32_t> mode) {
-    if (mode == 1u) return TYahooDownloadOptions::kSectionPhotos;
-    if (mode == 2u) return TYahooDownloadOptions::kSectionMessages;
-    return TYahooDownloadOptions::kSectionFiles;
+    for (const TSectionInfo& s : kSections)
+        if (mode == s.dlMode && Offered(s.section)) return s.code;
+    return SectionCode(kFallbackSection);
 }
 
 void WriteDLMode(std::uint8_t section) {

@@ -23,9 +23,10 @@ bool StorePassword(const std::string& password);
 [[nodiscard]] std::string StoredPassword();
 [[nodiscard]] bool PasswordStoringAllowed();
 
-// DLMode keeps the section in its own coding: 0 Files, 1 Photos, 2 messages, 3 attachments.
+// DLMode keeps the section (an options code) in its own coding (TSectionInfo::dlMode); it reads
+// back only as a section the desktop program offers, anything else as kFallbackSection.
 [[nodiscard]] std::uint32_t SectionToDLMode(std::uint8_t section);
-[[nodiscard]] std::uint8_t DLModeToSection(std::optional<std::uint32_t> mode);  // others: Files
+[[nodiscard]] std::uint8_t DLModeToSection(std::optional<std::uint32_t> mode);
 void WriteDLMode(std::uint8_t section);
 [[nodiscard]] std::uint8_t ReadDLMode();
 

@@ -1,6 +1,5 @@
 #include "settings/DownloadOptions.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <variant>
 
@@ -32,8 +31,7 @@ struct Field {
     const char* key;
     Kind kind;
     Member member;
-    std::int32_t low = 0;
-    std::int32_t high = 0;
+    TOptionRange range{0, 0};  // of Kind::Int
 };
 
 // The options in the order they are read and written.
@@ -44,10 +42,10 @@ const std::vector<Field>& Fields() {
         {"boolAllowOverwrite", Kind::Bool, &O::boolAllowOverwrite},
         {"boolUseMessageDateFormat", Kind::Bool, &O::boolUseMessageDateFormat},
         {"boolIgnoreDuplicated", Kind::Bool, &O::boolIgnoreDuplicated},
-        {"intThreadCount", Kind::Int, &O::intThreadCount, 1, 9},
-        {"intTimeOut", Kind::Int, &O::intTimeOut, 10, 120},
+        {"intThreadCount", Kind::Int, &O::intThreadCount, kThreadCountRange},
+        {"intTimeOut", Kind::Int, &O::intTimeOut, kTimeOutRange},
         {"boolEnableDownloadDelay", Kind::Bool, &O::boolEnableDownloadDelay},
-        {"intDownloadDelay", Kind::Int, &O::intDownloadDelay, 10, 500},
+        {"intDownloadDelay", Kind::Int, &O::intDownloadDelay, kDownloadDelayRange},
         {"boolGrabOtherGroups", Kind::Bool, &O::boolGrabOtherGroups},
         {"boolGrabOtherURLs", Kind::Bool, &O::boolGrabOtherURLs},
         {"fileNameFormatObj", Kind::FileNameFormat, &O::fileNameFormatObj},
@@ -172,7 +170,7 @@ bool TYahooDownloadOptions::Load() {
             }
             case Kind::Int: {
                 auto m = std::get<std::int32_t O::*>(f.member);
-                this->*m = std::clamp(ini.ReadInteger(kSection, f.key, this->*m), f.low, f.high);
+                this->*m = f.range.Clamp(ini.ReadInteger(kSection, f.key, this->*m));
                 break;
             }
             case Kind::FileNameFormat: {
@@ -223,7 +221,7 @@ bool TYahooDownloadOptions::Save() {
                 break;
             case Kind::Int: {
                 auto m = std::get<std::int32_t O::*>(f.member);
-                this->*m = std::clamp(this->*m, f.low, f.high);
+                this->*m = f.range.Clamp(this->*m);
                 ini.WriteInteger(kSection, f.key, this->*m);
                 break;
             }

@@ -9,6 +9,21 @@
 
 namespace tessaly {
 
+// The values a numeric option may take; what is loaded, saved or used is brought into them.
+struct TOptionRange {
+    std::int32_t low;
+    std::int32_t high;
+    [[nodiscard]] constexpr std::int32_t Clamp(std::int32_t value) const {
+        return value < low ? low : value > high ? high : value;
+    }
+};
+// intThreadCount: items downloaded side by side.
+inline constexpr TOptionRange kThreadCountRange{1, 9};
+// intTimeOut, seconds.
+inline constexpr TOptionRange kTimeOutRange{10, 120};
+// intDownloadDelay, seconds.
+inline constexpr TOptionRange kDownloadDelayRange{10, 500};
+
 class TYahooDownloadOptions {
 public:
     TYahooDownloadOptions();
@@ -21,14 +36,9 @@ public:
     bool Save();
 
     [[nodiscard]] static std::string FileName();
+    // The code of the run's section (SectionCode, settings/DownloadSections.h).
     [[nodiscard]] std::uint8_t CurrentSection() const { return currentSection_; }
     void SetCurrentSection(std::uint8_t section) { currentSection_ = section; }
-
-    // Section codes of CurrentSection.
-    static constexpr std::uint8_t kSectionAttachments = 0;
-    static constexpr std::uint8_t kSectionFiles = 1;
-    static constexpr std::uint8_t kSectionPhotos = 2;
-    static constexpr std::uint8_t kSectionMessages = 3;
 
     std::string strSaveDir;
     std::int32_t intThreadCount = 1;

@@ -14,6 +14,7 @@
 #include "gui/MainWindowFixture.h"
 #include "platform/RegistryStore.h"
 #include "registry/ProgramRegistry.h"
+#include "settings/DownloadSections.h"
 
 namespace tessaly::test {
 namespace {
@@ -73,8 +74,8 @@ TEST_F(CommandFailureTest, ACommandTheStoreFailsShowsTheBoxAndTheProgramGoesOn) 
         } else {
             EXPECT_TRUE(m.isVisible());
             // The store back, the same command goes through.
-            m.SelectSection(TYahooDownloadOptions::kSectionPhotos);
-            EXPECT_EQ(ReadDLMode(), TYahooDownloadOptions::kSectionPhotos);
+            m.SelectSection(SectionCode(TSection::Photos));
+            EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Photos));
         }
         main_.reset();
     }

@@ -12,6 +12,7 @@
 #include "gui/TfrmProgress.h"
 #include "platform/SpecialFolders.h"
 #include "registry/GroupCache.h"
+#include "settings/DownloadSections.h"
 
 namespace tessaly::test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(ConfigCommandsTest, ExportThenImportBringsBackWhatTheWindowShowed) {
     m.Tree().SetFavourite(Item("alpha"), true);  // only in the tree until the export saves it
     m.Options().intThreadCount = 7;
     ASSERT_TRUE(m.Options().Save());
-    m.SelectSection(TYahooDownloadOptions::kSectionPhotos);
+    m.SelectSection(SectionCode(TSection::Photos));
     WriteFile(ConfigurationFolder() + "notes/kept.txt", "first");
     const std::string out = Dir() + "export";
 
@@ -69,7 +70,7 @@ TEST_F(ConfigCommandsTest, ExportThenImportBringsBackWhatTheWindowShowed) {
     m.SaveGroupTree();
     m.Options().intThreadCount = 2;
     ASSERT_TRUE(m.Options().Save());
-    m.SelectSection(TYahooDownloadOptions::kSectionMessages);
+    m.SelectSection(SectionCode(TSection::Messages));
     WriteFile(ConfigurationFolder() + "notes/kept.txt", "second");
     WriteFile(ConfigurationFolder() + "notes/new.txt", "new");
 
@@ -82,7 +83,7 @@ TEST_F(ConfigCommandsTest, ExportThenImportBringsBackWhatTheWindowShowed) {
     EXPECT_FALSE(TGroupTree::IsChecked(Item("alpha")));
     EXPECT_TRUE(TGroupTree::IsFavourite(Item("alpha")));
     EXPECT_EQ(m.Options().intThreadCount, 7);
-    EXPECT_EQ(m.Options().CurrentSection(), TYahooDownloadOptions::kSectionPhotos);
+    EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Photos));
     EXPECT_TRUE(m.statusBar()->currentMessage().startsWith("Imported the configuration from "));
     EXPECT_TRUE(m.Progress().isHidden());
     EXPECT_TRUE(boxes.seen.empty());

@@ -17,6 +17,7 @@
 #include "gui/TfrmYahooReorder.h"
 #include "registry/GroupCache.h"
 #include "settings/DownloadOptions.h"
+#include "settings/DownloadSections.h"
 #include "support/BoxAnswers.h"
 #include "support/TestEnv.h"
 
@@ -66,13 +67,12 @@ TEST(CollectGroupsTest, EachChoiceOverTheTreeOrder) {
 }
 
 TEST(DownloadLaunchRulesTest, OrderDialogNumbersAndDrops) {
-    using O = TYahooDownloadOptions;
     // Messages (and attachments) open it for one group, Files and Photos only for more.
-    EXPECT_TRUE(gui::OrderDialogWanted(true, 1, O::kSectionMessages));
-    EXPECT_TRUE(gui::OrderDialogWanted(true, 1, O::kSectionAttachments));
-    EXPECT_FALSE(gui::OrderDialogWanted(true, 1, O::kSectionFiles));
-    EXPECT_TRUE(gui::OrderDialogWanted(true, 2, O::kSectionPhotos));
-    EXPECT_FALSE(gui::OrderDialogWanted(false, 5, O::kSectionMessages));
+    EXPECT_TRUE(gui::OrderDialogWanted(true, 1, SectionCode(TSection::Messages)));
+    EXPECT_TRUE(gui::OrderDialogWanted(true, 1, SectionCode(TSection::Attachments)));
+    EXPECT_FALSE(gui::OrderDialogWanted(true, 1, SectionCode(TSection::Files)));
+    EXPECT_TRUE(gui::OrderDialogWanted(true, 2, SectionCode(TSection::Photos)));
+    EXPECT_FALSE(gui::OrderDialogWanted(false, 5, SectionCode(TSection::Messages)));
 
     struct Number {
         const char* text;
@@ -111,8 +111,8 @@ TEST_F(ChooserTest, StartChecksTheChoicesAndStaysOpen) {
     chooser.btStartClick();
     EXPECT_EQ(boxes.Last(), "Error: Please select a proper Download Type.");
 
-    chooser.SetSection(TYahooDownloadOptions::kSectionMessages);
-    EXPECT_EQ(chooser.GetSection(), TYahooDownloadOptions::kSectionMessages);
+    chooser.SetSection(SectionCode(TSection::Messages));
+    EXPECT_EQ(chooser.GetSection(), SectionCode(TSection::Messages));
     WriteFile(Dir() + "plainfile", "x");
     chooser.txtDir->setText(QString::fromStdString(Dir() + "plainfile/below"));
     boxes.Then(BoxAnswers::Ok());

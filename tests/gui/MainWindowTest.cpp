@@ -9,6 +9,7 @@
 #include "platform/RegistryStore.h"
 #include "registry/GroupCache.h"
 #include "registry/RegistryLayout.h"
+#include "settings/DownloadSections.h"
 
 namespace tessaly::test {
 namespace {
@@ -179,8 +180,8 @@ TEST_F(MainWindowTest, ClosingAsksThenSavesTheMarksAndTheSection) {
     m.show();
     m.Tree().SetChecked(Item(m, "keep"), false);
     m.Tree().SetFavourite(Item(m, "fav"), true);
-    m.SelectSection(TYahooDownloadOptions::kSectionPhotos);
-    WriteDLMode(TYahooDownloadOptions::kSectionFiles);
+    m.SelectSection(SectionCode(TSection::Photos));
+    WriteDLMode(SectionCode(TSection::Files));
 
     BoxAnswers boxes;
     boxes.Then(BoxAnswers::Cancel());
@@ -193,20 +194,20 @@ TEST_F(MainWindowTest, ClosingAsksThenSavesTheMarksAndTheSection) {
     EXPECT_EQ(FindGroupState("member", "keep"), ":N:A40:U");
     EXPECT_EQ(FindGroupState("member", "fav"), ":C:F");
     EXPECT_EQ(FindGroupState("member", "fresh"), ":C:N");
-    EXPECT_EQ(ReadDLMode(), TYahooDownloadOptions::kSectionPhotos);
+    EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Photos));
 }
 
 TEST_F(MainWindowTest, SectionsAndTheStoredSection) {
-    WriteDLMode(TYahooDownloadOptions::kSectionAttachments);  // DLMode 3 reads as Files
+    WriteDLMode(SectionCode(TSection::Attachments));  // DLMode 3 reads as Files
     auto& m = Main();
-    EXPECT_EQ(m.Options().CurrentSection(), TYahooDownloadOptions::kSectionFiles);
+    EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Files));
     m.tbSectionClick();
-    EXPECT_EQ(m.Options().CurrentSection(), TYahooDownloadOptions::kSectionPhotos);
+    EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Photos));
     m.tbSectionClick();
-    EXPECT_EQ(m.Options().CurrentSection(), TYahooDownloadOptions::kSectionMessages);
-    EXPECT_EQ(ReadDLMode(), TYahooDownloadOptions::kSectionMessages);
+    EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Messages));
+    EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Messages));
     m.tbSectionClick();
-    EXPECT_EQ(m.Options().CurrentSection(), TYahooDownloadOptions::kSectionFiles);
+    EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Files));
 }
 
 TEST_F(MainWindowTest, MailAddressesArePercentEncodedAndGroupPagesOpen) {

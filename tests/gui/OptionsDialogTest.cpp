@@ -132,7 +132,7 @@ TEST_F(OptionsDialogTest, ActivePageIsRemembered) {
 TEST(OptionsForm, RangesAreTheModelsClamps) {
     // Whatever the dialog accepts, the model writes as it is: its bounds survive a round trip.
     test::EnsureQtApp();
-    for (auto [low, high] : {gui::kThreadRange, gui::kTimeOutRange, gui::kDelayRange}) {
+    for (auto [low, high] : {kThreadCountRange, kTimeOutRange, kDownloadDelayRange}) {
         EXPECT_LT(low, high);
     }
     TYahooDownloadOptions o;
@@ -141,9 +141,9 @@ TEST(OptionsForm, RangesAreTheModelsClamps) {
     v.timeOut = 500;
     v.delay = 2;
     gui::ApplyFormValues(v, o);
-    EXPECT_EQ(o.intThreadCount, gui::kThreadRange.low);
-    EXPECT_EQ(o.intTimeOut, gui::kTimeOutRange.high);
-    EXPECT_EQ(o.intDownloadDelay, gui::kDelayRange.low);
+    EXPECT_EQ(o.intThreadCount, kThreadCountRange.low);
+    EXPECT_EQ(o.intTimeOut, kTimeOutRange.high);
+    EXPECT_EQ(o.intDownloadDelay, kDownloadDelayRange.low);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gui/TfrmYahooReorder.h"
 #include "platform/RegistryStore.h"
 #include "registry/GroupCache.h"
+#include "settings/DownloadSections.h"
 
 namespace tessaly::test {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(SectionRunTest, MessagesOfTwoCheckedGroupsReordered) {
     }
     EXPECT_FALSE(fs::exists(out + "/Messages/DemoGroup/0000006.html"));
     ExpectBackAfterRun(m, watcher, out);
-    EXPECT_EQ(m.Options().CurrentSection(), TYahooDownloadOptions::kSectionMessages);
+    EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Messages));
 }
 
 // Files and Photos of two groups, the second dragged above the first in the order dialog: the
@@ -103,7 +104,7 @@ TEST_F(SectionRunTest, FilesAndPhotosOfTwoGroupsInTheDraggedOrder) {
     };
     const Case cases[] = {
         {0,
-         TYahooDownloadOptions::kSectionFiles,
+         SectionCode(TSection::Files),
          {"DemoGroup", "Filler16"},
          {{"Files/DemoGroup/rules.pdf", Content("DemoGroup/files/rules.pdf")},
           {"Files/DemoGroup/Minutes/2004/annual report.pdf",
@@ -113,7 +114,7 @@ TEST_F(SectionRunTest, FilesAndPhotosOfTwoGroupsInTheDraggedOrder) {
           {"Files/Filler16/Batch/file30.jpg", Content("Filler16/files/Batch/file30.jpg")}},
          "Finished with all groups"},
         {1,
-         TYahooDownloadOptions::kSectionPhotos,
+         SectionCode(TSection::Photos),
          {"BritishWalkers", "SportsFans"},
          {{"Photos/BritishWalkers/Lake District/lake2.jpg",
            groupsim::PictureContent(kSeed, "BritishWalkers/photos/Lake District/lake2.jpg", false)},
@@ -184,7 +185,7 @@ TEST_F(SectionRunTest, AttachmentsOfTwoCheckedGroups) {
         items.push_back({gui::TGroupTree::TextOf(item), gui::TGroupTree::IsChecked(item), false});
     m.DownloadList() = gui::CollectGroups(items, -1, TGroupChoice::Checked);
     FinishWatcher watcher(m);
-    m.RunDownload(TYahooDownloadOptions::kSectionAttachments);
+    m.RunDownload(SectionCode(TSection::Attachments));
     m.OpenOutputFolder();
     ASSERT_EQ(watcher.rows.size(), 2u);
     EXPECT_TRUE(Starts(watcher.rows[0], "DemoGroup|")) << watcher.rows[0];
