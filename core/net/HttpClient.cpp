@@ -195,6 +195,7 @@ struct THttpClient::Transfer {
     std::string reason;
     std::string headers;
     std::string location;
+    std::vector<std::string> setCookies;  // of this answer, taken together at its end
     bool headersDone = false;
     bool redirect = false;
     bool refused = false;
@@ -273,6 +274,7 @@ struct THttpClient::Transfer {
             if (StartsText("HTTP/", line)) {
                 t.headers = line + "\r\n";
                 t.location.clear();
+                t.setCookies.clear();
                 t.contentType.clear();
                 const auto sp = line.find(' ');
                 const std::string code = sp == std::string::npos ? "" : line.substr(sp + 1, 3);
@@ -281,12 +283,15 @@ struct THttpClient::Transfer {
                 t.status = std::stoi(code);
                 t.reason = sp + 4 < line.size() ? Trim(line.substr(sp + 4)) : "";
             } else if (line.empty()) {
+                // One write of the cookie file per answer, however many cookies it sets.
+                if (!t.setCookies.empty() && t.cookies != nullptr)
+                    t.cookies->SetCookies(t.url, t.setCookies);
+                t.setCookies.clear();
                 if (!t.EndOfHeaders()) return 0;
             } else if (const auto colon = line.find(':'); colon != std::string::npos) {
                 const std::string name = line.substr(0, colon);
                 const std::string value = Trim(line.substr(colon + 1));
-                if (SameText(name, "Set-Cookie") && t.cookies != nullptr)
-                    t.cookies->SetCookie(t.url, value);
+                if (SameText(name, "Set-Cookie")) t.setCookies.push_back(value);
                 if (SameText(name, "Location")) t.location = value;
                 if (SameText(name, "Content-Type")) t.contentType = value;
             }
