@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -204,9 +205,10 @@ struct THttpClient::Transfer {
     bool stalled = false;
     bool tooLarge = false;  // the body grew past MaxBodySize
     std::string contentType;
-    std::string head;      // the body's first bytes, for CheckBody
-    bool checked = false;  // CheckBody has judged the body
-    std::string unwanted;  // why CheckBody refused the body
+    std::size_t announced = 0;  // the answer's Content-Length (0: none)
+    std::string head;           // the body's first bytes, for CheckBody
+    bool checked = false;       // CheckBody has judged the body
+    std::string unwanted;       // why CheckBody refused the body
     curl_off_t lastBytes = -1;
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
     std::unique_ptr<TCompleteFileWriter> file;  // named only when the body is complete
@@ -224,6 +226,11 @@ struct THttpClient::Transfer {
         if (file) {
             file->Write(std::string_view(data, n));
         } else {
+            // A body of announced length within the limit gets its room at once: grown step by
+            // step, a page of a few megabytes would hold twice its size.
+            if (client.body_.empty() && client.MaxBodySize != 0 && announced != 0 &&
+                announced <= client.MaxBodySize)
+                client.body_.reserve(announced);
             client.body_.append(data, n);
         }
         client.BytesReceived += static_cast<std::uint32_t>(n);
@@ -275,6 +282,7 @@ struct THttpClient::Transfer {
                 t.headers = line + "\r\n";
                 t.location.clear();
                 t.setCookies.clear();
+                t.announced = 0;
                 t.contentType.clear();
                 const auto sp = line.find(' ');
                 const std::string code = sp == std::string::npos ? "" : line.substr(sp + 1, 3);
@@ -294,6 +302,13 @@ struct THttpClient::Transfer {
                 if (SameText(name, "Set-Cookie")) t.setCookies.push_back(value);
                 if (SameText(name, "Location")) t.location = value;
                 if (SameText(name, "Content-Type")) t.contentType = value;
+                if (SameText(name, "Content-Length")) {
+                    std::size_t length = 0;
+                    const auto [end, ec] =
+                        std::from_chars(value.data(), value.data() + value.size(), length);
+                    t.announced =
+                        ec == std::errc() && end == value.data() + value.size() ? length : 0;
+                }
             }
         } catch (...) {
             // Carried across the library's C frames and raised again after the transfer.
