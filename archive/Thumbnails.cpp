@@ -1,14 +1,13 @@
 #include "archive/Thumbnails.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
-#include <QLoggingCategory>
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "archive/SiteText.h"
+#include "archive/ThumbnailMaker.h"
 #include "platform/CompleteFile.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
@@ -18,6 +17,30 @@ namespace tessaly::archive {
 namespace {
 
 constexpr const char* kListName = "thumbs.tsv";
+
+// The thumbnail maker's entry, from the module installed beside the program or, when the
+// program runs from its build folder, from the build folder's module. Loaded once and kept for
+// the life of the process. Throws EFileError when neither is there: every picture would
+// otherwise show "no preview" without a word.
+TMakeThumbnail LoadThumbnailMaker() {
+    const std::string installed = ProgramFolder() + TESSALY_THUMBNAILER_FROM_PROGRAM;
+    std::string why;
+    for (const std::string& file : {installed, std::string(TESSALY_THUMBNAILER_BUILT)}) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) continue;
+        void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* error = ::dlerror();
+            why = error != nullptr ? error : "cannot be loaded";
+            continue;
+        }
+        if (void* entry = ::dlsym(module, kThumbnailMakerEntry))
+            return reinterpret_cast<TMakeThumbnail>(entry);
+        why = "it has no entry " + std::string(kThumbnailMakerEntry);
+    }
+    if (why.empty()) throw EFileError("cannot find the thumbnail maker", installed, ENOENT);
+    throw EFileError("cannot load the thumbnail maker (" + why + ")", installed, ELIBBAD);
+}
 
 }  // namespace
 
@@ -30,44 +53,13 @@ bool IsPictureName(const std::string& name) {
 }
 
 std::optional<std::string> MakeThumbnail(const std::string& path) {
-    // A picture that cannot be read shows "no preview"; the decoder need not say why on the
-    // terminal, once per broken picture.
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
-    QImageReader reader(QString::fromStdString(path));
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > kThumbWidth || full.height() > kThumbHeight))
-        reader.setScaledSize(full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    if (image.width() > kThumbWidth || image.height() > kThumbHeight)
-        image =
-            image.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (image.hasAlphaChannel()) {
-        // JPEG has no transparency: put the picture on white.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                const double a = c.alphaF();
-                flat.setPixelColor(x, y,
-                                   QColor::fromRgbF(static_cast<float>(c.redF() * a + (1 - a)),
-                                                    static_cast<float>(c.greenF() * a + (1 - a)),
-                                                    static_cast<float>(c.blueF() * a + (1 - a))));
-            }
-        }
-        image = flat;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 82)) return std::nullopt;
-    return bytes.toStdString();
+    static const TMakeThumbnail make = LoadThumbnailMaker();
+    std::string bytes;
+    const TThumbnailSink sink = [](void* context, const char* data, std::size_t size) {
+        static_cast<std::string*>(context)->assign(data, size);
+    };
+    if (!make(path.c_str(), kThumbWidth, kThumbHeight, sink, &bytes)) return std::nullopt;
+    return bytes;
 }
 
 TThumbnailCache::TThumbnailCache(std::string folder) : folder_(std::move(folder)) {

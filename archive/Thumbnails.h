@@ -1,8 +1,8 @@
 #pragma once
-// Small pictures for the Files and Photos pages, made with Qt's image classes and kept in the
-// site's "thumbs" folder. A list of what each was made from (size and time of the picture) is
-// kept beside them, so a picture's thumbnail is made again only when the picture changed, and
-// thumbnails of pictures that are gone are removed.
+// Small pictures for the Files and Photos pages, made by the thumbnail maker (a module loaded on
+// first use, archive/ThumbnailMaker.h) and kept in the site's "thumbs" folder. A list of what each
+// was made from (size and time of the picture) is kept beside them, so a picture's thumbnail is
+// made again only when the picture changed, and thumbnails of pictures that are gone are removed.
 
 #include <cstdint>
 #include <map>
@@ -15,11 +15,12 @@ namespace tessaly::archive {
 inline constexpr int kThumbWidth = 160;
 inline constexpr int kThumbHeight = 120;
 
-// Whether a file name looks like a picture Qt can read (by its extension).
+// Whether a file name looks like a picture the thumbnail maker reads (by its extension).
 [[nodiscard]] bool IsPictureName(const std::string& name);
 
 // The JPEG bytes of a thumbnail of the picture at `path` (fitted into kThumbWidth x
-// kThumbHeight, never enlarged), or nothing when it cannot be read as a picture.
+// kThumbHeight, never enlarged), or nothing when it cannot be read as a picture. Throws
+// EFileError when the thumbnail maker cannot be loaded.
 [[nodiscard]] std::optional<std::string> MakeThumbnail(const std::string& path);
 
 class TThumbnailCache {

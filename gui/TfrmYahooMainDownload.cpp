@@ -13,6 +13,7 @@
 #include "gui/TfrmYahooMain.h"
 #include "gui/TfrmYahooProgressXX.h"
 #include "gui/TfrmYahooReorder.h"
+#include "platform/CompanionViewer.h"
 #include "platform/FileLock.h"
 #include "platform/ImageViewer.h"
 #include "platform/RunLock.h"
@@ -108,6 +109,9 @@ bool TfrmYahooMain::RunDownload(std::uint8_t section) {
     SaveGroupTree();
     tree_->clear();
     hide();
+    // A new run looks for the viewers again.
+    ResetImageViewerStarts();
+    ResetCompanionViewerStarts();
     if (section != SectionCode(TSection::Messages)) StartImageViewer(true);
     progress->StartWorker();
     progress->ShowModal();

@@ -32,16 +32,28 @@ std::function<void()> TMessageWalkWorker::GrabTask(const TPagePtr& page) {
         ignored = std::make_shared<std::vector<std::string>>(options_.IgnoreEmbbededSites);
     // Read on the writer, away from the walk; the page's links were read once, for the walk.
     return [this, names, ignored, page] {
+        std::vector<std::pair<const char*, std::string>> fresh;
         if (names) {
-            for (const auto& name :
-                 TYahooAttachmentDownload::GetValidYahooGroupNamesFrom(page->Source()))
-                RecordGrabbed(reg::kGrabbedGroups, name);
+            for (auto& name : TYahooAttachmentDownload::GetValidYahooGroupNamesFrom(page->Source()))
+                if (NewGrab(reg::kGrabbedGroups, name))
+                    fresh.emplace_back(reg::kGrabbedGroups, std::move(name));
         }
         if (ignored) {
             std::vector<std::string> links;
             TYahooAttachmentDownload::OtherLinksOf(page->Links(), *ignored, links);
-            for (const auto& link : links) RecordGrabbed(reg::kGrabbedURLs, link);
+            for (auto& link : links)
+                if (NewGrab(reg::kGrabbedURLs, link))
+                    fresh.emplace_back(reg::kGrabbedURLs, std::move(link));
         }
+        if (fresh.empty()) return;
+        // What one page brings is stored in one transaction: one flush to the disk per page,
+        // not one per name.
+        TRegistryStore& store = ThreadRegistry();
+        TRegistryStore::TWriteBatch batch(store);
+        for (const auto& [key, entry] : fresh)
+            store.WriteValue(RegRoot::CurrentUser, std::string(reg::kKey) + key, entry,
+                             RegValue::String(""));
+        batch.Commit();
     };
 }
 
@@ -58,11 +70,9 @@ void TMessageWalkWorker::ItemsFailed(int number, std::string why) {
     itemsFailure_ = std::move(why);
 }
 
-void TMessageWalkWorker::RecordGrabbed(const char* key, const std::string& entry) {
+bool TMessageWalkWorker::NewGrab(const char* key, const std::string& entry) {
     // Value names compare without regard to letter case, so one spelling stands for all.
-    if (!grabbed_.insert(std::string(key) + "\\" + UpperCase(entry)).second) return;
-    ThreadRegistry().WriteValue(RegRoot::CurrentUser, std::string(reg::kKey) + key, entry,
-                                RegValue::String(""));
+    return grabbed_.insert(std::string(key) + "\\" + UpperCase(entry)).second;
 }
 
 void TMessageWalkWorker::RecordPosition(const TYahooAttachmentDownload& site, int number,

@@ -75,8 +75,9 @@ protected:
 private:
     // The walk of one group; ends with the group's row reported.
     void Walk(int index, const std::string& group, int first, int last);
-    // On the writer: records a grabbed group name or link once per run.
-    void RecordGrabbed(const char* key, const std::string& entry);
+    // On the writer: whether a grabbed group name or link is new in this run (then it is
+    // recorded, once per run).
+    bool NewGrab(const char* key, const std::string& entry);
 
     int lastMessageOfRun_ = 0;
     // Touched on the writer only (its tasks run one after another), and by the worker at the

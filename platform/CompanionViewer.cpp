@@ -65,7 +65,16 @@ void AwaitAnswer(int fd, std::chrono::milliseconds timeout) {
     }
 }
 
+TStartGate& CompanionStarts() {
+    static TStartGate gate;
+    return gate;
+}
+
 }  // namespace
+
+void ResetCompanionViewerStarts() {
+    CompanionStarts().Reset();
+}
 
 std::string CompanionViewerSocketPath() {
     return RuntimeFolder() + kProgram + ".socket";
@@ -82,17 +91,23 @@ std::string CompanionRequest(const std::string& item) {
 }
 
 void NotifyCompanionViewer(const std::string& path, std::chrono::milliseconds answerTimeout) {
-    static TStartGate gate;
+    TStartGate& gate = CompanionStarts();
     int fd = ConnectViewer();
     if (fd < 0) {
-        if (!gate.MayStart()) return;  // it did not come up a moment ago: no wait per file
-        RunProgram("\"" + ProgramFolder() + kProgram + "\"", false, false);
+        // Tried in this run already, or being tried by another download: no fork, no wait.
+        if (!gate.TryStart()) return;
+        const std::string program = ProgramFolder() + kProgram;
+        if (!IsRunnableProgram(program) || !RunProgram("\"" + program + "\"", false, false)) {
+            gate.Failed();  // none installed: nothing to wait for
+            return;
+        }
         PacedSleep(kStartWaitMs);
         fd = ConnectViewer();
         if (fd < 0) {
             gate.Failed();
             return;
         }
+        gate.Started();
     }
     if (SendAll(fd, CompanionRequest(path))) {
         ::shutdown(fd, SHUT_WR);

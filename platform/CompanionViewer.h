@@ -22,8 +22,13 @@ inline constexpr std::chrono::milliseconds kCompanionAnswerTimeout{10000};
 
 // Tells the viewer about the file at `path`. When no viewer is listening, the viewer program is
 // started from the program folder and given two seconds (paced) to come up; when there is still
-// none, the notice is dropped.
+// none, the notice is dropped. That start is tried once per run: after a viewer that did not come
+// up or is not installed (then without the wait), notices are dropped at once until
+// ResetCompanionViewerStarts.
 void NotifyCompanionViewer(const std::string& path,
                            std::chrono::milliseconds answerTimeout = kCompanionAnswerTimeout);
+
+// A new run: the viewer may be started again.
+void ResetCompanionViewerStarts();
 
 }  // namespace tessaly

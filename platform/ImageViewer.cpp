@@ -36,6 +36,11 @@ int ConnectViewer() {
     return fd;
 }
 
+TStartGate& ViewerStarts() {
+    static TStartGate gate;
+    return gate;
+}
+
 void PutU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -55,6 +60,10 @@ bool SendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+void ResetImageViewerStarts() {
+    ViewerStarts().Reset();
+}
+
 std::string ImageViewerSocketPath() {
     return RuntimeFolder() + "glimview.socket";
 }
@@ -70,29 +79,35 @@ std::string ImageViewerBlock(const std::string& text) {
     return block;
 }
 
-void StartImageViewer(bool minimised) {
+bool StartImageViewer(bool minimised) {
     int fd = ConnectViewer();
     if (fd >= 0) {
         ::close(fd);
-        return;
+        return true;
     }
-    std::string command = "\"" + ProgramFolder() + "glimview\"";
+    const std::string program = ProgramFolder() + "glimview";
+    if (!IsRunnableProgram(program)) return false;
+    std::string command = "\"" + program + "\"";
     if (minimised) command += "  -minimize";
-    RunProgram(command, false, false);
+    return RunProgram(command, false, false);
 }
 
 void AnnouncePreview(const std::string& text) {
-    static TStartGate gate;
     int fd = ConnectViewer();
     if (fd < 0) {
-        if (!gate.MayStart()) return;  // it did not come up a moment ago: no wait per file
-        StartImageViewer(true);
+        // Tried in this run already, or being tried by another download: no fork, no wait.
+        if (!ViewerStarts().TryStart()) return;
+        if (!StartImageViewer(true)) {
+            ViewerStarts().Failed();  // none installed: nothing to wait for
+            return;
+        }
         Delay(2000);
         fd = ConnectViewer();
         if (fd < 0) {
-            gate.Failed();
+            ViewerStarts().Failed();
             return;
         }
+        ViewerStarts().Started();
     }
     std::string block = ImageViewerBlock(text);
     std::string frame;

@@ -17,13 +17,19 @@ namespace tessaly {
 [[nodiscard]] std::string ImageViewerSocketPath();
 
 // Starts "glimview" from the program folder unless a viewer is already listening; minimised
-// passes the argument "-minimize". Does not wait for it.
-void StartImageViewer(bool minimised);
+// passes the argument "-minimize". Does not wait for it. False when no viewer is listening and
+// none could be started (none is installed): then nothing was forked.
+bool StartImageViewer(bool minimised);
 
 // Tells the viewer about a file (or sends it a command such as "wakeup"). When no viewer is
 // listening it is started minimised and given two seconds (paced) to come up; when there is
-// still none, the announcement is dropped silently.
+// still none, the announcement is dropped silently. That start is tried once per run: after a
+// viewer that did not come up or is not installed (then without the wait), announcements are
+// dropped at once until ResetImageViewerStarts.
 void AnnouncePreview(const std::string& text);
+
+// A new run: the viewer may be started again.
+void ResetImageViewerStarts();
 
 // The block of one announcement, as described above (without the identifier and size).
 [[nodiscard]] std::string ImageViewerBlock(const std::string& text);

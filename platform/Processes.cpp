@@ -1,7 +1,9 @@
 #include "platform/Processes.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QString>
@@ -40,22 +42,27 @@ void OpenWithShell(const std::string& target) {
     QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLocal8Bit(target)});
 }
 
-namespace {
-
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+bool IsRunnableProgram(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(file.c_str(), X_OK) == 0;
 }
 
-}  // namespace
+bool TStartGate::TryStart() {
+    int open = kOpen;
+    return state_.compare_exchange_strong(open, kTrying);
+}
 
-bool TStartGate::MayStart() const {
-    return NowMs() >= quietUntil_.load();
+void TStartGate::Started() {
+    state_ = kOpen;
 }
 
 void TStartGate::Failed() {
-    quietUntil_ = NowMs() + std::chrono::milliseconds(kQuiet).count();
+    state_ = kClosed;
+}
+
+void TStartGate::Reset() {
+    state_ = kOpen;
 }
 
 }  // namespace tessaly

@@ -2,8 +2,6 @@
 // Starting other programs and handing files, folders and addresses to the desktop.
 
 #include <atomic>
-#include <chrono>
-#include <cstdint>
 #include <string>
 
 namespace tessaly {
@@ -18,19 +16,26 @@ bool RunProgram(const std::string& commandLine, bool hidden, bool wait);
 // program (xdg-open). Failures are ignored.
 void OpenWithShell(const std::string& target);
 
-// Remembers that a helper program (a viewer the downloads notify) could not be brought up, so
-// that a run with thousands of files does not start it and wait for it once per file: after a
-// failed start, starts are skipped for kQuiet of real time and the notices dropped at once.
+// Whether `file` is a program this user may run: an executable regular file.
+[[nodiscard]] bool IsRunnableProgram(const std::string& file);
+
+// One try per run at starting a helper program (a viewer the downloads notify), so that a run
+// with thousands of files neither forks it nor waits for it once per file: a start that does not
+// bring the program up, or a program that is not installed, closes the gate for the rest of the
+// run, and while one thread tries, the others pass by. Reset opens it again (a new run).
 class TStartGate {
 public:
-    static constexpr std::chrono::seconds kQuiet{60};
-    // Whether a start may be tried now.
-    [[nodiscard]] bool MayStart() const;
-    // The start did not bring the program up.
+    // Takes the try: true for one caller while the gate is open.
+    [[nodiscard]] bool TryStart();
+    // The program came up: a later start may be tried again (it may have ended by then).
+    void Started();
+    // The program is not there or did not come up: no more tries until Reset.
     void Failed();
+    void Reset();
 
 private:
-    std::atomic<std::int64_t> quietUntil_{0};  // steady-clock milliseconds
+    enum : int { kOpen, kTrying, kClosed };
+    std::atomic<int> state_{kOpen};
 };
 
 }  // namespace tessaly

@@ -16,7 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CompanionViewerTest : public test::TempHomeTest {};
+// Each test starts as a new run would: the viewer may be started again.
+class CompanionViewerTest : public test::TempHomeTest {
+protected:
+    void SetUp() override {
+        test::TempHomeTest::SetUp();
+        ResetCompanionViewerStarts();
+    }
+};
 
 // Plays the viewer: accepts one connection, reads the request to its end and then answers, or
 // (`silent`) keeps the connection open without a word for `hold`.

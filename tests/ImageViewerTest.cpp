@@ -3,18 +3,29 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/ImageViewer.h"
 #include "platform/Pacing.h"
+#include "platform/Processes.h"
+#include "platform/SpecialFolders.h"
 #include "support/TestEnv.h"
 
 namespace tessaly {
 namespace {
 
-class ImageViewerTest : public test::TempHomeTest {};
+// Each test starts as a new run would: the viewer may be started again.
+class ImageViewerTest : public test::TempHomeTest {
+protected:
+    void SetUp() override {
+        test::TempHomeTest::SetUp();
+        ResetImageViewerStarts();
+    }
+};
 
 // Plays the viewer: accepts one connection and returns every byte it sent.
 class FakeViewer {
@@ -100,20 +111,48 @@ TEST_F(ImageViewerTest, NoViewerMeansTheAnnouncementIsDropped) {
     }
 }
 
-// A viewer that does not come up is waited for once, not once per file: a run that saves
-// thousands of pictures with no viewer installed is not slowed down by it.
-TEST_F(ImageViewerTest, AViewerThatDoesNotComeUpIsWaitedForOnce) {
+// No viewer installed beside the program: the first announcement of a run forks nothing and
+// waits for nothing, nor does any after it; the next run (a reset) looks again and reaches a
+// viewer that listens by then. The designed start wait here would be 20 s.
+TEST_F(ImageViewerTest, NoViewerInstalledMeansNoStartAndNoWait) {
+    ASSERT_FALSE(IsRunnableProgram(ProgramFolder() + "glimview"));
     std::filesystem::remove(ImageViewerSocketPath());
     const double scale = PacingClock::Scale();
-    PacingClock::SetScale(0.25);  // the start wait: 500 ms
+    PacingClock::SetScale(10);
     const auto t0 = std::chrono::steady_clock::now();
-    AnnouncePreview("/first.jpg");
-    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(StartImageViewer(true));
     for (int i = 0; i < 20; ++i) AnnouncePreview("/next.jpg");
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto took = std::chrono::steady_clock::now() - t0;
     PacingClock::SetScale(scale);
-    EXPECT_GE(t1 - t0, std::chrono::milliseconds(450));
-    EXPECT_LT(t2 - t1, std::chrono::milliseconds(450));  // not 20 more waits
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    ResetImageViewerStarts();
+    FakeViewer viewer;
+    AnnouncePreview("/next run.jpg");
+    EXPECT_EQ(viewer.Received(), Frame("/next run.jpg"));
+}
+
+// The gate lets one try through at a time; a failed start closes it until the next run, a start
+// that came up opens it again, and of many downloads that find no viewer at once only one tries.
+TEST(StartGateTest, OneTryPerRun) {
+    TStartGate gate;
+    EXPECT_TRUE(gate.TryStart());
+    EXPECT_FALSE(gate.TryStart());  // being tried
+    gate.Started();
+    EXPECT_TRUE(gate.TryStart());
+    gate.Failed();
+    EXPECT_FALSE(gate.TryStart());
+    EXPECT_FALSE(gate.TryStart());
+    gate.Reset();
+
+    std::atomic<int> tries{0};
+    std::vector<std::thread> downloads;
+    for (int i = 0; i < 8; ++i)
+        downloads.emplace_back([&] {
+            if (gate.TryStart()) ++tries;
+        });
+    for (auto& t : downloads) t.join();
+    EXPECT_EQ(tries.load(), 1);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TLoadEnd TPageBrowser::Go(const std::string& url, const std::string& method,
     if (throughEvents) loading_ = true;
     Result result = LoadGuarded(job, throughEvents ? *client_ : *plainClient_);
     if (throughEvents) loading_ = false;
-    Finish(job, result);
+    Finish(job, std::move(result));
     std::lock_guard lock(stateMutex_);
     if (job.generation != generation_) return TLoadEnd::Stopped;
     return failed_ ? TLoadEnd::Failed : TLoadEnd::Complete;
@@ -256,7 +256,7 @@ TPageBrowser::Result TPageBrowser::Load(const Job& job, THttpClient& client) {
             r.document = CannotBeDisplayed(r.failure);
             return r;
         }
-        r.document = client.Body();
+        r.document = client.TakeBody();
         int delay = 0;
         const std::string next = MetaRefreshTarget(r.document, &delay);
         if (next.empty()) {
@@ -274,13 +274,13 @@ TPageBrowser::Result TPageBrowser::Load(const Job& job, THttpClient& client) {
     return r;
 }
 
-void TPageBrowser::Finish(const Job& job, const Result& result) {
+void TPageBrowser::Finish(const Job& job, Result result) {
     {
         std::lock_guard lock(stateMutex_);
         if (job.generation != generation_) return;
         busy_ = false;
         failed_ = !result.ok;
-        document_ = MakePage(result.location, result.status, result.document,
+        document_ = MakePage(result.location, result.status, std::move(result.document),
                              result.ok ? std::string() : result.failure);
         hasDocument_ = true;
         readyState_ = rsComplete;

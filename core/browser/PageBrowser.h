@@ -82,7 +82,8 @@ private:
               bool fromHistory);
     Result Load(const Job& job, THttpClient& client);
     Result LoadGuarded(const Job& job, THttpClient& client);
-    void Finish(const Job& job, const Result& result);
+    // Hands the result's document over to the page it makes.
+    void Finish(const Job& job, Result result);
     void Submit(const TForm& form, int clicked);
     std::vector<TForm>& EditableForms();
     bool ChangeNamedElements(const std::string& name,

@@ -110,17 +110,29 @@ TCookieStore& TCookieStore::Instance() {
 }
 
 void TCookieStore::SetCookie(std::string_view url, std::string_view setCookie) {
+    std::lock_guard lock(mutex_);
+    if (TakeLocked(url, setCookie)) SaveLocked();
+}
+
+void TCookieStore::SetCookies(std::string_view url, const std::vector<std::string>& setCookies) {
+    std::lock_guard lock(mutex_);
+    bool changed = false;
+    for (const std::string& setCookie : setCookies) changed |= TakeLocked(url, setCookie);
+    if (changed) SaveLocked();
+}
+
+bool TCookieStore::TakeLocked(std::string_view url, std::string_view setCookie) {
     std::string scheme, host, path;
     SplitUrl(url, scheme, host, path);
     TCookie c;
     std::vector<std::string> parts = SplitAll(setCookie, ';');
-    if (parts.empty()) return;
+    if (parts.empty()) return false;
     const std::string first = parts[0];
     const auto eq = first.find('=');
-    if (eq == std::string::npos) return;
+    if (eq == std::string::npos) return false;
     c.name = TrimView(std::string_view(first).substr(0, eq));
     c.value = TrimView(std::string_view(first).substr(eq + 1));
-    if (c.name.empty()) return;
+    if (c.name.empty()) return false;
     c.domain = host;
     // The default path: the request path up to its last "/".
     const auto lastSlash = path.rfind('/');
@@ -138,7 +150,7 @@ void TCookieStore::SetCookie(std::string_view url, std::string_view setCookie) {
             if (d.front() == '.') d.erase(0, 1);
             // Only the host itself or a parent domain with at least one dot may be named.
             const bool parent = host == d || (host.size() > d.size() && EndsText("." + d, host));
-            if (!parent || d.find('.') == std::string::npos) return;
+            if (!parent || d.find('.') == std::string::npos) return false;
             c.domain = d;
             c.hostOnly = false;
         } else if (key == "path" && !value.empty() && value.front() == '/') {
@@ -161,8 +173,7 @@ void TCookieStore::SetCookie(std::string_view url, std::string_view setCookie) {
     }
     if (!IsCookieHost(c.domain) || !IsCookiePath(c.path) || !IsCookieName(c.name) ||
         !IsCookieValue(c.value))
-        return;
-    std::lock_guard lock(mutex_);
+        return false;
     const bool wasPersistent = std::any_of(cookies_.begin(), cookies_.end(), [&](const TCookie& o) {
         return o.name == c.name && o.domain == c.domain && o.path == c.path && o.expires != 0;
     });
@@ -175,7 +186,7 @@ void TCookieStore::SetCookie(std::string_view url, std::string_view setCookie) {
     const bool expired = c.expires != 0 && c.expires <= NowSeconds();
     // An empty value with a past date is how servers delete a cookie.
     if (!expired) cookies_.push_back(c);
-    if (c.expires != 0 || wasPersistent) SaveLocked();
+    return c.expires != 0 || wasPersistent;
 }
 
 std::string TCookieStore::CookieHeader(std::string_view url) const {

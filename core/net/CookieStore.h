@@ -35,6 +35,8 @@ public:
 
     // Takes one Set-Cookie header value received for `url`. Rejects cookies for another domain.
     void SetCookie(std::string_view url, std::string_view setCookie);
+    // Takes the Set-Cookie header values of one answer, in order, and writes the file once.
+    void SetCookies(std::string_view url, const std::vector<std::string>& setCookies);
     // The Cookie header value for a request to `url` ("" when none).
     [[nodiscard]] std::string CookieHeader(std::string_view url) const;
     // Drops the session cookies (the end of the browser session).
@@ -52,6 +54,8 @@ public:
 
 private:
     void Load();
+    // Takes one Set-Cookie value; true when the file's cookies changed.
+    bool TakeLocked(std::string_view url, std::string_view setCookie);
     void SaveLocked() const;
     void DropExpiredLocked(std::int64_t now);
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -195,6 +196,7 @@ struct THttpClient::Transfer {
     std::string reason;
     std::string headers;
     std::string location;
+    std::vector<std::string> setCookies;  // of this answer, taken together at its end
     bool headersDone = false;
     bool redirect = false;
     bool refused = false;
@@ -203,9 +205,10 @@ struct THttpClient::Transfer {
     bool stalled = false;
     bool tooLarge = false;  // the body grew past MaxBodySize
     std::string contentType;
-    std::string head;      // the body's first bytes, for CheckBody
-    bool checked = false;  // CheckBody has judged the body
-    std::string unwanted;  // why CheckBody refused the body
+    std::size_t announced = 0;  // the answer's Content-Length (0: none)
+    std::string head;           // the body's first bytes, for CheckBody
+    bool checked = false;       // CheckBody has judged the body
+    std::string unwanted;       // why CheckBody refused the body
     curl_off_t lastBytes = -1;
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
     std::unique_ptr<TCompleteFileWriter> file;  // named only when the body is complete
@@ -223,6 +226,11 @@ struct THttpClient::Transfer {
         if (file) {
             file->Write(std::string_view(data, n));
         } else {
+            // A body of announced length within the limit gets its room at once: grown step by
+            // step, a page of a few megabytes would hold twice its size.
+            if (client.body_.empty() && client.MaxBodySize != 0 && announced != 0 &&
+                announced <= client.MaxBodySize)
+                client.body_.reserve(announced);
             client.body_.append(data, n);
         }
         client.BytesReceived += static_cast<std::uint32_t>(n);
@@ -273,6 +281,8 @@ struct THttpClient::Transfer {
             if (StartsText("HTTP/", line)) {
                 t.headers = line + "\r\n";
                 t.location.clear();
+                t.setCookies.clear();
+                t.announced = 0;
                 t.contentType.clear();
                 const auto sp = line.find(' ');
                 const std::string code = sp == std::string::npos ? "" : line.substr(sp + 1, 3);
@@ -281,14 +291,24 @@ struct THttpClient::Transfer {
                 t.status = std::stoi(code);
                 t.reason = sp + 4 < line.size() ? Trim(line.substr(sp + 4)) : "";
             } else if (line.empty()) {
+                // One write of the cookie file per answer, however many cookies it sets.
+                if (!t.setCookies.empty() && t.cookies != nullptr)
+                    t.cookies->SetCookies(t.url, t.setCookies);
+                t.setCookies.clear();
                 if (!t.EndOfHeaders()) return 0;
             } else if (const auto colon = line.find(':'); colon != std::string::npos) {
                 const std::string name = line.substr(0, colon);
                 const std::string value = Trim(line.substr(colon + 1));
-                if (SameText(name, "Set-Cookie") && t.cookies != nullptr)
-                    t.cookies->SetCookie(t.url, value);
+                if (SameText(name, "Set-Cookie")) t.setCookies.push_back(value);
                 if (SameText(name, "Location")) t.location = value;
                 if (SameText(name, "Content-Type")) t.contentType = value;
+                if (SameText(name, "Content-Length")) {
+                    std::size_t length = 0;
+                    const auto [end, ec] =
+                        std::from_chars(value.data(), value.data() + value.size(), length);
+                    t.announced =
+                        ec == std::errc() && end == value.data() + value.size() ? length : 0;
+                }
             }
         } catch (...) {
             // Carried across the library's C frames and raised again after the transfer.

@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -155,6 +156,8 @@ public:
 
     // Results of the last request.
     [[nodiscard]] const std::string& Body() const { return body_; }
+    // The body, handed over whole: a big page is kept once, by its taker, not also by the client.
+    [[nodiscard]] std::string TakeBody() { return std::exchange(body_, {}); }
     std::string ResponseHeaders;
     std::string RequestHeaders;
     std::vector<std::string> Cookies;

@@ -86,6 +86,22 @@ TEST_F(CookieStoreTest, ReceivedCookiesAreThoseTheFileKeeps) {
     }
 }
 
+// The cookies of one answer are taken in order (a later one of the same name replaces or deletes
+// an earlier one) and the file is written once with the outcome; an answer with session
+// cookies only writes no file.
+TEST_F(CookieStoreTest, TheCookiesOfOneAnswerAreTakenTogether) {
+    const std::string file = Dir() + "cookies.txt";
+    TCookieStore store(file);
+    store.SetCookies("http://groups.yahoo.com/", {"S=session"});
+    EXPECT_FALSE(std::filesystem::exists(file));
+    store.SetCookies("http://groups.yahoo.com/",
+                     {"A=1; Max-Age=3600", "B=2; Max-Age=3600", "A=3; Max-Age=3600",
+                      "B=; Max-Age=0", "X=bad; domain=.example.com; Max-Age=3600"});
+    EXPECT_EQ(store.CookieHeader("http://groups.yahoo.com/"), "S=session; A=3");
+    const TCookieStore again(file);
+    EXPECT_EQ(again.CookieHeader("http://groups.yahoo.com/"), "A=3");
+}
+
 // Every field of a line of the cookie file is checked; a line with one that does not check out
 // is skipped whole and counted, and the good lines around it still count. (A line with an empty
 // path used to be taken, and matching it read before the path's start.)
