@@ -20,6 +20,4 @@ inline constexpr const char* kWishMail = "wishes@tessaly.example.org";
 [[nodiscard]] std::string MailToAddress(std::string_view address, std::string_view subject,
                                         std::string_view body);
 
-[[nodiscard]] std::string PercentEncode(std::string_view text);
-
 }  // namespace tessaly::gui
