@@ -6,7 +6,6 @@
 
 namespace tessaly::gui {
 
-inline constexpr const char* kMakerSite = "https://tessaly.example.org/";
 inline constexpr const char* kMakerProducts = "https://tessaly.example.org/products";
 inline constexpr const char* kBugMail = "bugs@tessaly.example.org";
 inline constexpr const char* kWishMail = "wishes@tessaly.example.org";
