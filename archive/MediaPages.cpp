@@ -5,6 +5,7 @@
 
 #include "archive/SiteText.h"
 #include "archive/Thumbnails.h"
+#include "platform/TemporaryFiles.h"
 #include "text/HtmlText.h"
 #include "text/TextUtils.h"
 
@@ -32,7 +33,7 @@ void Scan(const fs::path& folder, TMediaFolder& node) {
     });
     for (const auto& e : entries) {
         const std::string name = e.path().filename().string();
-        if (name.find(".tessaly-tmp-") != std::string::npos) continue;  // a download under way
+        if (name.find(kTemporaryMark) != std::string::npos) continue;  // a download under way
         const fs::file_status status = e.symlink_status(ec);
         if (ec) continue;
         if (fs::is_directory(status)) {

@@ -103,15 +103,6 @@ std::optional<std::string> ReadOpenFile(int fd, std::uint64_t expected) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    const std::uint64_t size =
-        ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return ReadOpenFile(fd, size);
-}
-
 TPageFolder::TPageFolder(std::string folder) : folder_(std::move(folder)) {
     if (folder_.empty() || folder_.back() != '/') folder_.push_back('/');
     fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -25,9 +25,6 @@ struct TSavedPageFile {
 [[nodiscard]] std::vector<TSavedPageFile> ListSavedPages(const std::string& folder,
                                                          bool withFacts = true);
 
-// The whole content of a file, or nothing when it cannot be read.
-[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
-
 // A folder of saved pages held open while its pages are read (from any number of threads):
 // each name is looked up in the open folder instead of along its whole path, and a page whose
 // size the listing gave is read in one call. Reading a hundred thousand small pages is mostly

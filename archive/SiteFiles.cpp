@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "archive/SavedPages.h"
 #include "platform/CompleteFile.h"
+#include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
 #include "text/TextUtils.h"
@@ -18,7 +18,13 @@ void TSiteFiles::Write(const std::string& rel, std::string_view content) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     if (!ec && size == content.size()) {
-        const auto old = ReadWholeFile(path);
+        std::optional<std::string> old;
+        try {
+            old = ReadWholeFile(path);
+        } catch (const EFileError&) {
+            // An old file that cannot be read is written anew below, which reports its own
+            // failure when it cannot be replaced either.
+        }
         if (old && *old == content) return;
     }
     const std::string folder = path.substr(0, path.rfind('/') + 1);

@@ -4,32 +4,12 @@
 #include <cstdio>
 
 #include "text/HtmlText.h"
+#include "text/UrlUtils.h"
 
 namespace tessaly::archive {
 
 std::string UrlPath(std::string_view path) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    auto plain = [](unsigned char u) {
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-               u == '-' || u == '.' || u == '_' || u == '~' || u == '/';
-    };
-    // Most names are plain from end to end: copied whole.
-    if (std::all_of(path.begin(), path.end(),
-                    [&](char c) { return plain(static_cast<unsigned char>(c)); }))
-        return std::string(path);
-    for (char c : path) {
-        const auto u = static_cast<unsigned char>(c);
-        if (plain(u)) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[u >> 4]);
-            out.push_back(kHex[u & 15]);
-        }
-    }
-    return out;
+    return PercentEncode(path, TPercentSet::Path);
 }
 
 std::string JsString(std::string_view text) {

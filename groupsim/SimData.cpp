@@ -227,6 +227,9 @@ std::string FileStoreToken(std::uint64_t seed, std::string_view user) {
     return buf;
 }
 
+// The service's own encoder, not the program's: the simulated service stands for a server
+// written by others, so a fault in the program's encoding must not be mirrored here, where the
+// tests would not see it.
 std::string UrlEncode(std::string_view text) {
     static const char* kHex = "0123456789ABCDEF";
     std::string out;

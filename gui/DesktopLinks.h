@@ -6,7 +6,6 @@
 
 namespace tessaly::gui {
 
-inline constexpr const char* kMakerSite = "https://tessaly.example.org/";
 inline constexpr const char* kMakerProducts = "https://tessaly.example.org/products";
 inline constexpr const char* kBugMail = "bugs@tessaly.example.org";
 inline constexpr const char* kWishMail = "wishes@tessaly.example.org";
@@ -19,7 +18,5 @@ inline constexpr const char* kWishMail = "wishes@tessaly.example.org";
 // reach the mail program as text instead of ending the subject or the body.
 [[nodiscard]] std::string MailToAddress(std::string_view address, std::string_view subject,
                                         std::string_view body);
-
-[[nodiscard]] std::string PercentEncode(std::string_view text);
 
 }  // namespace tessaly::gui

@@ -9,43 +9,17 @@ namespace tessaly::gui {
 
 std::vector<std::string> CollectGroups(const std::vector<TTreeEntry>& items, int current,
                                        TGroupChoice choice) {
-    std::vector<std::string> list;
-    const int count = static_cast<int>(items.size());
-    if (count < 2) return list;  // the root alone
-    if (current >= count) current = -1;
-    int first = 1;
-    if (choice == TGroupChoice::Current) {
-        if (current >= 1) list.push_back(Trim(items[static_cast<std::size_t>(current)].text));
-        return list;
-    }
-    if (choice == TGroupChoice::FromGroup) {
-        if (current < 0) return list;
-        first = std::max(1, current);
-    }
-    for (int i = first; i < count; ++i) {
-        const TTreeEntry& item = items[static_cast<std::size_t>(i)];
-        bool take = false;
-        switch (choice) {
-            case TGroupChoice::Checked:
-                take = item.checked;
-                break;
-            case TGroupChoice::All:
-            case TGroupChoice::FromGroup:
-                take = true;
-                break;
-            case TGroupChoice::Favourites:
-                take = item.favourite;
-                break;
-            case TGroupChoice::CheckedFavourites:
-                take = item.checked && item.favourite;
-                break;
-            case TGroupChoice::Current:
-            case TGroupChoice::Named:
-                break;
-        }
-        if (take) list.push_back(Trim(item.text));
-    }
-    return list;
+    // The groups are the items after the root; the root as the current item starts FromGroup
+    // at the first group.
+    std::vector<TChoiceEntry> groups;
+    for (std::size_t i = 1; i < items.size(); ++i)
+        groups.push_back({Trim(items[i].text), items[i].checked, items[i].favourite});
+    std::optional<std::size_t> at;
+    if (current >= 1)
+        at = static_cast<std::size_t>(current - 1);
+    else if (current == 0 && choice == TGroupChoice::FromGroup)
+        at = 0;
+    return ChooseFromList(groups, choice, at);
 }
 
 int SectionEntry(std::uint8_t section) {

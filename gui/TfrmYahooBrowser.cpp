@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/DesktopLinks.h"
+#include "service/MakerSite.h"
 #include "service/ServiceHosts.h"
 
 namespace tessaly::gui {
@@ -32,7 +33,7 @@ TfrmYahooBrowser::TfrmYahooBrowser(IBrowserEngine& browser, QWidget* parent)
 
     QMenu* console = menuBar()->addMenu(tr("Console"));
     console->addAction(tr("Tessaly Home"), this, [this] {
-        if (openUrl) openUrl(QString::fromLatin1(kMakerSite));
+        if (openUrl) openUrl(QString::fromLatin1(kMakerWebSite));
     });
     console->addSeparator();
     console->addAction(tr("Close"), this, &QWidget::close);

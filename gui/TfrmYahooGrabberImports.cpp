@@ -4,14 +4,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <unordered_set>
 
 #include "gui/TfrmCommonDlg.h"
 #include "gui/TfrmProgress.h"
 #include "gui/TfrmYahooGrabber.h"
+#include "platform/FileIo.h"
+#include "platform/FileLock.h"
 #include "service/ServiceHosts.h"
 #include "settings/GroupListFile.h"
 #include "text/GroupMailScanner.h"
@@ -39,19 +39,19 @@ private:
 };
 
 // The whole file, or why it could not be read.
-bool ReadWholeFile(const std::string& fileName, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) {
-        error = fileName + " is not a file that can be read.";
+bool ReadImportFile(const std::string& fileName, std::string& text, std::string& error) {
+    try {
+        std::optional<std::string> read = ReadWholeFile(fileName);
+        if (!read) {
+            error = fileName + " is not a file that can be read.";
+            return false;
+        }
+        text = std::move(*read);
+        return true;
+    } catch (const EFileError& e) {
+        error = e.what();
         return false;
     }
-    std::ifstream in(fileName, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        error = "cannot read " + fileName;
-        return false;
-    }
-    return true;
 }
 
 std::string ImportedText(int count) {
@@ -107,7 +107,7 @@ void TfrmYahooGrabber::btImportFromEmailsListClick() {
     if (fileName.empty()) return;
     Progress().StartProgress("Searching for Group Names in - " + ExtractFileName(fileName), 100);
     std::string text, error;
-    if (!ReadWholeFile(fileName, text, error)) {
+    if (!ReadImportFile(fileName, text, error)) {
         ResetProgress();
         CommonMessageBox(this, "The file could not be read; nothing was imported.\r\n\r\n" + error,
                          TMessageKind::Error, false);

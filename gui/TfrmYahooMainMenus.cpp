@@ -11,6 +11,7 @@
 #include "gui/TfrmYahooBrowser.h"
 #include "gui/TfrmYahooMain.h"
 #include "gui/TfrmYahooMainActions.h"
+#include "service/MakerSite.h"
 #include "settings/DownloadSections.h"
 
 namespace tessaly::gui {
@@ -215,7 +216,7 @@ void TfrmYahooMain::CreateMenus() {
     help->addSeparator();
     QAction* site = help->addAction(tr("Visit Tessaly Page"));
     connect(site, &QAction::triggered, this,
-            Guarded(this, CommandName(site), [this] { OpenUrl(kMakerSite); }));
+            Guarded(this, CommandName(site), [this] { OpenUrl(kMakerWebSite); }));
     QAction* products = help->addAction(tr("Other Orvanta Products"));
     connect(products, &QAction::triggered, this,
             Guarded(this, CommandName(products), [this] { OpenUrl(kMakerProducts); }));

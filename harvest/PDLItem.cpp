@@ -20,8 +20,11 @@ constexpr std::size_t kMaxPageBytes = 8u * 1024 * 1024;
 
 }  // namespace
 
-std::array<int, 6> TPDLItem::RetryTimeOuts(int timeOut) {
-    return {timeOut, timeOut + 20, timeOut + 40, timeOut + 60, timeOut + 80, timeOut + 100};
+std::array<int, TPDLItem::kPhotoAttempts> TPDLItem::RetryTimeOuts(int timeOut) {
+    std::array<int, kPhotoAttempts> timeOuts{};
+    for (std::size_t i = 0; i < timeOuts.size(); ++i)
+        timeOuts[i] = timeOut + static_cast<int>(i) * kFetchPolicy.photoTimeOutStepSeconds;
+    return timeOuts;
 }
 
 TPDLItem::TPDLItem(std::string viewUrl, std::string referrer, std::string photosFolder, int timeOut)

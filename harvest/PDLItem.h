@@ -4,13 +4,15 @@
 // high-resolution page when the view page offers one), finds the picture among the page's
 // images and downloads it into the group's Photos folder, under the album's folder, as a file
 // that appears only complete and only when the answer is a picture (ItemCheck.h). Every request
-// is tried up to six times, the time-out starting from the run's and growing by 20 s from one
-// attempt to the next (see RetryTimeOuts); the service's throttling is waited out within an
-// attempt.
+// is tried as often as the fetch policy says, the time-out starting from the run's and growing
+// from one attempt to the next (see RetryTimeOuts); the service's throttling is waited out
+// within an attempt.
 
 #include <array>
 #include <functional>
 #include <string>
+
+#include "session/FetchPolicy.h"
 
 namespace tessaly {
 
@@ -25,8 +27,10 @@ public:
         Cancelled,  // the run was stopped during a request
     };
 
+    static constexpr std::size_t kPhotoAttempts =
+        static_cast<std::size_t>(kFetchPolicy.photoAttempts);
     // The time-outs of the attempts at one request whose first attempt has `timeOut` seconds.
-    [[nodiscard]] static std::array<int, 6> RetryTimeOuts(int timeOut);
+    [[nodiscard]] static std::array<int, kPhotoAttempts> RetryTimeOuts(int timeOut);
 
     // `photosFolder` is the group's Photos folder (ends with "/"); `referrer` the list page the
     // view link was found on; `timeOut` the first time-out of every request, in seconds.

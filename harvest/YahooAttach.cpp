@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "files/SafeNames.h"
 #include "platform/CompleteFile.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
@@ -46,15 +47,6 @@ bool IsNameChar(char c) {
            c == '-' || c == '.';
 }
 
-// A group name used as a folder: no delimiters, no "..".
-std::string FolderName(std::string name) {
-    for (char& c : name) {
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    }
-    name = ReplaceAllStr(name, "..", "_");
-    return name.empty() ? std::string("_") : name;
-}
-
 }  // namespace
 
 std::string SectionFolder(const std::string& saveDir, TSection section, const std::string& group) {
@@ -65,7 +57,7 @@ std::string SectionFolder(const std::string& saveDir, TSection section, const st
                           bool oldFormat) {
     const std::string out = IncludeTrailingDelimiter(saveDir);
     const std::string folder = SectionInfo(section).folder;
-    const std::string g = FolderName(group);
+    const std::string g = SafeSegment(group);
     return oldFormat ? out + g + "/" + folder + "/" : out + folder + "/" + g + "/";
 }
 
@@ -235,10 +227,8 @@ bool TYahooAttachmentDownload::WriteMessageFile(const std::string& folder, bool 
     char digits[32];
     std::snprintf(digits, sizeof digits, "%07d", number);
     // The prefix comes from the page: a "/" in it must not lead out of the folder.
-    std::string prefix = dateFormat ? MessageDatePrefix(page) : std::string();
-    for (char& ch : prefix) {
-        if (ch == '/' || ch == '\\' || ch == '\0') ch = '_';
-    }
+    const std::string prefix =
+        dateFormat ? WithoutDelimiters(MessageDatePrefix(page)) : std::string();
     // The file appears under its name only once complete (a killed run leaves no short file),
     // and without a flush to the disk: a message page is fetched again by a later run, which
     // then replaces the file in one step. Its lines end with CR LF, whatever the service sent.

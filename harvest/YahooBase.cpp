@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "files/SafeNames.h"
 #include "harvest/Throttling.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
@@ -14,15 +15,6 @@
 
 namespace tessaly {
 namespace {
-
-// A name from the service used as one folder name: no delimiters, no "..".
-std::string SafeSegment(std::string name) {
-    for (char& c : name) {
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    }
-    name = ReplaceAllStr(name, "..", "_");
-    return name.empty() ? std::string("_") : name;
-}
 
 std::string LinkExtension(const std::string& link) {
     // The extension of the last path segment, "/" read as "\".

@@ -2,12 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/LocalSocket.h"
 #include "platform/Pacing.h"
 #include "platform/Processes.h"
 #include "platform/SpecialFolders.h"
@@ -17,35 +16,6 @@ namespace {
 
 constexpr const char* kProgram = "orvantaviewer";
 constexpr int kStartWaitMs = 2000;
-
-// A connected socket to the viewer, or -1.
-int ConnectViewer() {
-    const std::string path = CompanionViewerSocketPath();
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return -1;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool SendAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Waits until the viewer answers or closes, or the time-out passes (real time).
 void AwaitAnswer(int fd, std::chrono::milliseconds timeout) {
@@ -92,7 +62,7 @@ std::string CompanionRequest(const std::string& item) {
 
 void NotifyCompanionViewer(const std::string& path, std::chrono::milliseconds answerTimeout) {
     TStartGate& gate = CompanionStarts();
-    int fd = ConnectViewer();
+    int fd = ConnectLocalSocket(CompanionViewerSocketPath());
     if (fd < 0) {
         // Tried in this run already, or being tried by another download: no fork, no wait.
         if (!gate.TryStart()) return;
@@ -102,7 +72,7 @@ void NotifyCompanionViewer(const std::string& path, std::chrono::milliseconds an
             return;
         }
         PacedSleep(kStartWaitMs);
-        fd = ConnectViewer();
+        fd = ConnectLocalSocket(CompanionViewerSocketPath());
         if (fd < 0) {
             gate.Failed();
             return;

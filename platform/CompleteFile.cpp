@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/TemporaryFiles.h"
 
@@ -17,24 +18,6 @@ namespace tessaly {
 namespace {
 
 constexpr mode_t kFileMode = 0644;  // less the umask, as the kernel applies it
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& fileName) {
-    const auto slash = fileName.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : fileName.substr(0, slash);
-}
 
 // Gives the open file `fd` (unnamed or not) the name `name`; 0 or the reason it failed. The
 // empty-path form needs CAP_DAC_READ_SEARCH; the link through /proc needs no privilege.

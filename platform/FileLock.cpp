@@ -9,29 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileIo.h"
 #include "platform/TemporaryFiles.h"
 
 namespace tessaly {
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& fileName) {
-    auto slash = fileName.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return fileName.substr(0, slash);
-}
 
 // The process's file-creation mask, read without changing it (umask() itself would have to
 // set it, which races with other threads creating files).

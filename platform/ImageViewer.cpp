@@ -2,13 +2,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
+#include "platform/LocalSocket.h"
 #include "platform/Pacing.h"
 #include "platform/Processes.h"
 #include "platform/SpecialFolders.h"
@@ -18,24 +17,6 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 2000;
 
-// A connected socket to the viewer, or -1.
-int ConnectViewer() {
-    std::string path = ImageViewerSocketPath();
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return -1;
-    // No socket there, no viewer: asked for every file saved, this is the cheap answer.
-    if (::access(path.c_str(), F_OK) != 0) return -1;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 TStartGate& ViewerStarts() {
     static TStartGate gate;
     return gate;
@@ -43,19 +24,6 @@ TStartGate& ViewerStarts() {
 
 void PutU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-bool SendAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -80,7 +48,7 @@ std::string ImageViewerBlock(const std::string& text) {
 }
 
 bool StartImageViewer(bool minimised) {
-    int fd = ConnectViewer();
+    int fd = ConnectLocalSocket(ImageViewerSocketPath());
     if (fd >= 0) {
         ::close(fd);
         return true;
@@ -93,7 +61,7 @@ bool StartImageViewer(bool minimised) {
 }
 
 void AnnouncePreview(const std::string& text) {
-    int fd = ConnectViewer();
+    int fd = ConnectLocalSocket(ImageViewerSocketPath());
     if (fd < 0) {
         // Tried in this run already, or being tried by another download: no fork, no wait.
         if (!ViewerStarts().TryStart()) return;
@@ -102,7 +70,7 @@ void AnnouncePreview(const std::string& text) {
             return;
         }
         Delay(2000);
-        fd = ConnectViewer();
+        fd = ConnectLocalSocket(ImageViewerSocketPath());
         if (fd < 0) {
             ViewerStarts().Failed();
             return;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "files/FileUtils.h"
+#include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/Pacing.h"
 #include "platform/Processes.h"
@@ -91,6 +93,28 @@ TEST_F(PlatformTest, LocksShowWhileAWriterHoldsTheFile) {
     WriteTextFile(Dir() + "t.txt", "abc");
     EXPECT_EQ(ReadFile(Dir() + "t.txt"), "abc");
     EXPECT_THROW(WriteTextFile(Dir() + "no/such/dir/t.txt", "x"), EFileError);
+}
+
+// What is no file to read fails as a value: no file at all is no content, a folder or a pipe an
+// error (a pipe is never waited on: the reader would hang until a writer came).
+TEST_F(PlatformTest, WholeFilesComeBackAsWritten) {
+    const std::string path = Dir() + "whole.bin";
+    std::string bytes(300000, 'x');
+    bytes[7] = '\0';
+    WriteTextFile(path, bytes);
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(ReadWholeFile(Dir() + "missing"), std::nullopt);
+    EXPECT_EQ(ReadWholeFile(path + "/below-a-file"), std::nullopt);
+
+    ASSERT_EQ(::mkfifo((Dir() + "pipe").c_str(), 0600), 0);
+    for (const std::string& other : {Dir(), Dir() + "pipe"}) {
+        try {
+            (void)ReadWholeFile(other);
+            ADD_FAILURE() << other << " was read";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Error(), other == Dir() ? EISDIR : EINVAL) << other;
+        }
+    }
 }
 
 TEST_F(PlatformTest, RunProgramStartsAndWaits) {

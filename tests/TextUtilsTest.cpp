@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "text/DateTime.h"
 #include "text/LineEnds.h"
 #include "text/TextUtils.h"
 
@@ -128,6 +129,24 @@ TEST(LineEnds, EveryLineEndsWithCrLf) {
     const std::string page = "<html>\r\n<p>x</p>\r\n";
     std::string buffer;
     EXPECT_EQ(CrLfLines(page, buffer).data(), page.data());
+}
+
+// The one day count behind stored dates and message dates; a day outside its month counts on
+// from the month's first day, the same in every month.
+TEST(DaysFromCivil, CountsFromTheEpochAcrossMonthEnds) {
+    struct Case {
+        int year, month, day;
+        std::int64_t days;
+    };
+    const Case cases[] = {
+        {1970, 1, 1, 0},     {1969, 12, 31, -1},   {2000, 3, 1, 11017},   {2004, 2, 29, 12477},
+        {2004, 3, 0, 12477}, {2004, 2, 30, 12478}, {1600, 1, 1, -135140}, {2004, 1, 0, 12417},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DaysFromCivil(c.year, c.month, c.day), c.days)
+            << c.year << "-" << c.month << "-" << c.day;
+    }
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2004, 3, 0, 12), EncodeDateTime(2004, 2, 29, 12));
 }
 
 }  // namespace

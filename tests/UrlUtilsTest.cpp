@@ -50,5 +50,24 @@ TEST(ParseURL, FirstMatchingRuleWins) {
     for (const Case& c : cases) EXPECT_EQ(ParseURL(c.url), c.want) << c.url;
 }
 
+// The three sets differ only in "~", "/", "*" and the blank; everything else is encoded alike.
+TEST(PercentEncode, EachSetKeepsItsOwnBytes) {
+    struct Case {
+        TPercentSet set;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {TPercentSet::Component, "Az09-._~", "Az09-._~"},
+        {TPercentSet::Component, "a b/c*d+e", "a%20b%2Fc%2Ad%2Be"},
+        {TPercentSet::Path, "Maps & Routes/n\xC3\xA9.gpx", "Maps%20%26%20Routes/n%C3%A9.gpx"},
+        {TPercentSet::Path, "~x*", "~x%2A"},
+        {TPercentSet::Form, "demo & co", "demo+%26+co"},
+        {TPercentSet::Form, "a~b*c/d", "a%7Eb*c%2Fd"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PercentEncode(c.in, c.set), c.out) << static_cast<int>(c.set) << " " << c.in;
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -3,31 +3,15 @@
 #include <cstdlib>
 
 #include "text/HtmlScanner.h"
+#include "text/HtmlText.h"
 #include "text/TextUtils.h"
+#include "text/UrlUtils.h"
 
 namespace tessaly {
 namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x110000) {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -64,7 +48,10 @@ std::string DecodeEntities(std::string_view text) {
             const std::string digits = name.substr(hex ? 2 : 1);
             char* end = nullptr;
             const unsigned long cp = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-            if (!digits.empty() && end != nullptr && *end == '\0') AppendUtf8(replacement, cp);
+            // A code point past Unicode's last stays written as it is; a lone surrogate becomes
+            // U+FFFD, so the value stays valid UTF-8.
+            if (!digits.empty() && end != nullptr && *end == '\0' && cp <= 0x10FFFF)
+                AppendUtf8(replacement, static_cast<std::uint32_t>(cp));
         }
         if (replacement.empty()) {
             out.push_back('&');
@@ -174,22 +161,7 @@ std::vector<TForm> ParseForms(const std::string& page) {
 }
 
 std::string FormUrlEncode(std::string_view text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-            c == '-' || c == '_' || c == '.' || c == '*') {
-            out.push_back(c);
-        } else if (c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[u >> 4]);
-            out.push_back(kHex[u & 15]);
-        }
-    }
-    return out;
+    return PercentEncode(text, TPercentSet::Form);
 }
 
 std::string FormData(const TForm& form, int clicked) {

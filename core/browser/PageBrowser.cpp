@@ -1,10 +1,7 @@
 #include "browser/PageBrowser.h"
 
-#include <QString>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
-#include <cstring>
 
 #include "browser/EventLoopTransfers.h"
 #include "net/CookieStore.h"
@@ -13,35 +10,10 @@
 #include "platform/Pacing.h"
 #include "text/HtmlScanner.h"
 #include "text/TextUtils.h"
+#include "text/UrlUtils.h"
 
 namespace tessaly {
 namespace {
-
-// Whether the address is an absolute http address that resolving would give back unchanged:
-// a lower-case host and only characters that need no encoding, no "." or ".." segment.
-bool PlainAbsolute(const std::string& url) {
-    if (url.rfind("http://", 0) != 0) return false;
-    const std::size_t hostEnd = std::min(url.find('/', 7), url.size());
-    if (hostEnd == 7) return false;
-    for (std::size_t i = 7; i < url.size(); ++i) {
-        const char c = url[i];
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          (c >= 'A' && c <= 'Z' && i >= hostEnd) ||
-                          std::strchr("-._~:/?=&+", c) != nullptr;
-        if (!safe || c == '\0') return false;
-    }
-    const std::size_t query = std::min(url.find('?'), url.size());
-    const std::string_view path = std::string_view(url).substr(hostEnd, query - hostEnd);
-    return path.find("/.") == std::string_view::npos;
-}
-
-std::string Resolve(const std::string& base, const std::string& link) {
-    // Most addresses the program opens are absolute already: no need for the URL parser.
-    if (PlainAbsolute(link)) return link;
-    const QUrl resolved =
-        QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(Trim(link))));
-    return resolved.toString(QUrl::FullyEncoded).toStdString();
-}
 
 bool Matches(const std::string& a, const std::string& b) {
     return UpperCase(Trim(a)) == UpperCase(Trim(b));
@@ -160,7 +132,7 @@ TPageBrowser::Job TPageBrowser::Begin(const std::string& url, const std::string&
     failed_ = false;
     readyState_ = rsLoading;
     std::string target = Trim(url);
-    if (!document_->Location().empty()) target = Resolve(document_->Location(), target);
+    if (!document_->Location().empty()) target = ResolveUrl(document_->Location(), target);
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     return Job{target, method, body, fromHistory, ++generation_, cancel_};
 }
@@ -266,7 +238,7 @@ TPageBrowser::Result TPageBrowser::Load(const Job& job, THttpClient& client) {
         // A refresh is a wait the page asks for; it goes through the pacing clock, capped.
         Delay(std::min(delay, 5) * 1000);
         if (job.cancel->load()) return r;
-        url = Resolve(r.location, next);
+        url = ResolveUrl(r.location, next);
         method = "GET";
         body.clear();
     }
@@ -379,7 +351,7 @@ bool TPageBrowser::ClickFormElement(const std::string& name, const std::string& 
 void TPageBrowser::Submit(const TForm& form, int clicked) {
     const std::string data = FormData(form, clicked);
     const std::string location = LocationURL();
-    std::string action = form.action.empty() ? location : Resolve(location, form.action);
+    std::string action = form.action.empty() ? location : ResolveUrl(location, form.action);
     if (form.method == "POST") {
         (void)Go(action, "POST", data, false);  // the outcome shows in the document
         return;

@@ -61,12 +61,16 @@ std::string MakeSafeFolderName(std::string_view name) {
     return Clean(name, false);
 }
 
-std::string SafeSegment(std::string_view name) {
-    std::string out = Trim(name);
+std::string WithoutDelimiters(std::string_view name) {
+    std::string out(name);
     for (char& c : out) {
         if (c == '/' || c == '\\' || c == '\0') c = '_';
     }
-    out = ReplaceAllStr(out, "..", "_");
+    return out;
+}
+
+std::string SafeSegment(std::string_view name) {
+    std::string out = ReplaceAllStr(WithoutDelimiters(Trim(name)), "..", "_");
     if (out.empty() || out == ".") return "_";
     if (out.size() <= kMaxNameBytes) return out;
     const auto dot = out.rfind('.');

@@ -17,6 +17,11 @@ namespace tessaly {
 // The longest name a file system here takes, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
 
+// The name with every path delimiter ("/", "\") and NUL made "_": a part of a file name taken
+// from the service that cannot lead out of the folder (the rest of SafeSegment's rules apply
+// to whole names only).
+[[nodiscard]] std::string WithoutDelimiters(std::string_view name);
+
 // One safe path segment: trimmed; "/", "\" and NUL become "_", every ".." becomes "_"; an empty
 // name or "." becomes "_"; a name longer than kMaxNameBytes is cut (at a character boundary of
 // UTF-8) keeping its extension when the extension is short.

@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <QString>
-#include <QUrl>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "platform/CompleteFile.h"
 #include "platform/FileLock.h"
 #include "text/TextUtils.h"
+#include "text/UrlUtils.h"
 
 namespace tessaly {
 namespace {
@@ -63,12 +62,6 @@ std::uint32_t FlagOf(TOpenURLOptionStyle o) {
             return 0x00800000;
     }
     return 0;
-}
-
-std::string Resolve(const std::string& base, const std::string& location) {
-    const QUrl resolved =
-        QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(location)));
-    return resolved.toString(QUrl::FullyEncoded).toStdString();
 }
 
 struct CurlGlobal {
@@ -544,7 +537,7 @@ void* THttpClient::NextHop(int result) {
     }
     if (t.redirect && (rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
         if (OnStatus) OnStatus(*this, kStatusRedirect, t.location);
-        r.target = Resolve(r.target, t.location);
+        r.target = ResolveUrl(r.target, t.location);
         if (t.status != 307 && t.status != 308)
             r.method = "GET";  // the answer to a form is fetched
         ++r.hop;

@@ -1,47 +1,13 @@
 #include "settings/SettingsFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "text/TextUtils.h"
 
 namespace tessaly {
 namespace {
-
-// The whole file, or nothing when it does not exist. Other failures raise EFileError.
-bool ReadWholeFile(const std::string& fileName, std::string& out) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return false;
-        throw EFileError("cannot open", fileName, errno);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw EFileError("cannot read", fileName, EISDIR);
-    }
-    out.clear();
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[TSettingsFile::kBufferSize];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            throw EFileError("cannot read", fileName, e);
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 bool IsBlankOrTab(char c) {
     return c == ' ' || c == '\t';
@@ -112,9 +78,9 @@ void TSettingsFile::SetFileName(std::string fileName) {
 
 void TSettingsFile::LoadFromFile(const std::string& fileName) {
     lastSection_ = 0;
-    std::string text;
-    if (!ReadWholeFile(fileName, text)) return;
-    ParseText(text);
+    const std::optional<std::string> text = ReadWholeFile(fileName);
+    if (!text) return;  // none yet
+    ParseText(*text);
 }
 
 void TSettingsFile::LoadFromText(std::string_view text) {

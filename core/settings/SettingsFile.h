@@ -26,7 +26,6 @@ namespace tessaly {
 class TSettingsFile {
 public:
     static constexpr std::size_t kMaxLine = 255;
-    static constexpr std::size_t kBufferSize = 28672;
 
     // Loads the file when the name is not empty and the file exists. Throws EFileError when an
     // existing file cannot be read.

@@ -8,16 +8,7 @@
 namespace tessaly {
 namespace {
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? static_cast<unsigned>(-3) : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
+// A count of days from 1970-01-01 as a civil date (proleptic Gregorian).
 void CivilFromDays(long long z, int& y, int& m, int& d) {
     z += 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -67,9 +58,19 @@ bool ParseTimePart(std::string_view& t, int& h, int& mi, int& s) {
 
 }  // namespace
 
+std::int64_t DaysFromCivil(int year, int month, int day) {
+    // Howard Hinnant's days_from_civil.
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = (month + 9) % 12;
+    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
-    long long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                     kOleEpochFromUnix;
+    const long long days = DaysFromCivil(year, month, day) + kOleEpochFromUnix;
     double frac = (hour * 3600 + minute * 60 + second) / 86400.0;
     // OLE dates before 1899-12-30 count the time of day away from zero.
     return days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;

@@ -4,6 +4,7 @@
 // ("2026-12-10", "14:05:00", "2026-12-10 14:05:00").
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 namespace tessaly {
 
 using TDateTime = double;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar. A day outside its month
+// counts on from the month's first day (day 0 is the day before it).
+[[nodiscard]] std::int64_t DaysFromCivil(int year, int month, int day);
 
 [[nodiscard]] TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                                        int second = 0);

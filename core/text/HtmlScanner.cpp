@@ -11,24 +11,6 @@ bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
 
-std::size_t FindNoCase(std::string_view text, std::string_view part) {
-    if (part.empty() || part.size() > text.size()) return std::string_view::npos;
-    const char first = UpCase(part[0]);
-    const char firstLow = LowCase(part[0]);
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-        char c = text[i];
-        if (c != first && c != firstLow) continue;
-        std::size_t k = 1;
-        while (k < part.size() && UpCase(text[i + k]) == UpCase(part[k])) ++k;
-        if (k == part.size()) return i;
-    }
-    return std::string_view::npos;
-}
-
-bool HasNoCase(std::string_view text, std::string_view part) {
-    return FindNoCase(text, part) != std::string_view::npos;
-}
-
 bool IsName(std::string_view name, std::string_view upper) {
     return SameText(name, upper);
 }
@@ -185,7 +167,8 @@ void THtmlScanner::HandleText(std::string_view text, bool titleAllowed) {
 }
 
 std::string THtmlScanner::AttributeValue(std::string_view tag, std::string_view name) {
-    const std::size_t at = FindNoCase(tag, name);
+    if (name.empty()) return {};
+    const std::size_t at = FindText(tag, name);
     if (at == std::string_view::npos) return {};
     bool quoted = false;
     std::size_t i = at;
@@ -208,7 +191,7 @@ std::string THtmlScanner::AttributeValue(std::string_view tag, std::string_view 
 }
 
 void THtmlScanner::HandleTag(std::string_view tag) {
-    if (collectingTitle_ && !HasNoCase(tag, "/TITLE")) {
+    if (collectingTitle_ && !ContainsText("/TITLE", tag)) {
         title_.append("<").append(tag).append(">");
         return;
     }
@@ -287,7 +270,7 @@ void THtmlScanner::Classify(const std::string& link, bool remote) {
     std::string_view rest = link;
     if (auto s = rest.find("://"); s != std::string_view::npos) {
         rest.remove_prefix(s + 3);
-    } else if (auto m = FindNoCase(rest, "MAILTO:"); m != std::string_view::npos) {
+    } else if (auto m = FindText(rest, "MAILTO:"); m != std::string_view::npos) {
         rest.remove_prefix(m + 7);
     }
     const std::size_t slash = rest.rfind('/');

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "text/DateTime.h"
 #include "text/TextUtils.h"
 
 namespace tessaly {
@@ -26,17 +27,6 @@ int DaysInMonth(int year, int month) {
 }
 
 }  // namespace
-
-std::int64_t DaysFromCivil(int year, int month, int day) {
-    // Howard Hinnant's days_from_civil.
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t mp = (month + 9) % 12;
-    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 std::int64_t TMessageDate::WallSeconds() const {
     return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;

@@ -31,7 +31,4 @@ struct TMessageDate {
 // The date in `text`, or nothing when it has no month name, day and year that make a date.
 [[nodiscard]] std::optional<TMessageDate> ParseMessageDate(std::string_view text);
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-[[nodiscard]] std::int64_t DaysFromCivil(int year, int month, int day);
-
 }  // namespace tessaly

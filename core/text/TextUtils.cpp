@@ -10,10 +10,23 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-// Byte offset of `part` in `text` from `from`, without regard to case; npos when absent. The
-// candidates for the first character are found with memchr, one search per letter case, each
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = UpCase(c);
+    return out;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowCase(c);
+    return out;
+}
+
+// The candidates for the first character are found with memchr, one search per letter case, each
 // search moving forward only.
-std::size_t FindNoCase(std::string_view text, std::string_view part, std::size_t from) {
+std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
     if (part.empty()) return from <= text.size() ? from : std::string_view::npos;
     if (part.size() > text.size() || from > text.size() - part.size())
         return std::string_view::npos;
@@ -40,22 +53,8 @@ std::size_t FindNoCase(std::string_view text, std::string_view part, std::size_t
     }
 }
 
-}  // namespace
-
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = UpCase(c);
-    return out;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowCase(c);
-    return out;
-}
-
 bool ContainsText(std::string_view part, std::string_view text) {
-    return FindNoCase(text, part, 0) != std::string_view::npos;
+    return FindText(text, part, 0) != std::string_view::npos;
 }
 
 bool ContainsStr(std::string_view part, std::string_view text) {
@@ -94,7 +93,7 @@ std::string ReplaceText(std::string_view text, std::string_view search,
     if (search.empty()) return std::string(text);
     std::string out;
     std::size_t i = 0;
-    for (std::size_t hit; (hit = FindNoCase(text, search, i)) != std::string_view::npos;
+    for (std::size_t hit; (hit = FindText(text, search, i)) != std::string_view::npos;
          i = hit + search.size()) {
         out.append(text.substr(i, hit - i)).append(replacement);
     }
@@ -202,7 +201,7 @@ std::size_t PosFrom(char c, std::string_view text, std::size_t start) {
 std::size_t PosFrom(std::string_view part, std::string_view text, std::size_t start,
                     bool ignoreCase) {
     if (start < 1 || start > text.size() || part.empty()) return 0;
-    auto at = ignoreCase ? FindNoCase(text, part, start - 1) : text.find(part, start - 1);
+    auto at = ignoreCase ? FindText(text, part, start - 1) : text.find(part, start - 1);
     return at == std::string_view::npos ? 0 : at + 1;
 }
 

@@ -22,6 +22,10 @@ namespace tessaly {
 [[nodiscard]] std::string UpperCase(std::string_view text);
 [[nodiscard]] std::string LowerCase(std::string_view text);
 
+// The byte offset of the first `part` in `text` at or after `from`, without regard to case;
+// npos when there is none (an empty part is found at `from`).
+[[nodiscard]] std::size_t FindText(std::string_view text, std::string_view part,
+                                   std::size_t from = 0);
 [[nodiscard]] bool ContainsText(std::string_view part, std::string_view text);
 [[nodiscard]] bool ContainsStr(std::string_view part, std::string_view text);
 [[nodiscard]] bool SameText(std::string_view a, std::string_view b);

@@ -1,5 +1,10 @@
 #include "text/UrlUtils.h"
 
+#include <QString>
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+
 #include "text/TextUtils.h"
 
 namespace tessaly {
@@ -28,7 +33,71 @@ bool IsDriveLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Whether the address is an absolute http address that resolving would give back unchanged:
+// a lower-case host and only characters that need no encoding, no "." or ".." segment.
+bool PlainAbsolute(const std::string& url) {
+    if (url.rfind("http://", 0) != 0) return false;
+    const std::size_t hostEnd = std::min(url.find('/', 7), url.size());
+    if (hostEnd == 7) return false;
+    for (std::size_t i = 7; i < url.size(); ++i) {
+        const char c = url[i];
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          (c >= 'A' && c <= 'Z' && i >= hostEnd) ||
+                          std::strchr("-._~:/?=&+", c) != nullptr;
+        if (!safe || c == '\0') return false;
+    }
+    const std::size_t query = std::min(url.find('?'), url.size());
+    const std::string_view path = std::string_view(url).substr(hostEnd, query - hostEnd);
+    return path.find("/.") == std::string_view::npos;
+}
+
+bool PlainByte(unsigned char u, TPercentSet set) {
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+        u == '.' || u == '_')
+        return true;
+    switch (set) {
+        case TPercentSet::Component:
+            return u == '~';
+        case TPercentSet::Path:
+            return u == '~' || u == '/';
+        case TPercentSet::Form:
+            return u == '*';
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string ResolveUrl(const std::string& base, const std::string& link) {
+    // Most addresses the program opens are absolute already: no need for the URL parser.
+    if (PlainAbsolute(link)) return link;
+    const QUrl resolved =
+        QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(Trim(link))));
+    return resolved.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::string PercentEncode(std::string_view text, TPercentSet set) {
+    // Most names are plain from end to end: copied whole.
+    if (std::all_of(text.begin(), text.end(),
+                    [set](char c) { return PlainByte(static_cast<unsigned char>(c), set); }))
+        return std::string(text);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (PlainByte(u, set)) {
+            out.push_back(c);
+        } else if (c == ' ' && set == TPercentSet::Form) {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[u >> 4]);
+            out.push_back(kHex[u & 15]);
+        }
+    }
+    return out;
+}
 
 std::string UrlDecode(std::string_view text) {
     std::string out;

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "service/MakerSite.h"
+
 namespace tessaly {
 
 // The texts of the check window.
@@ -48,9 +50,6 @@ inline constexpr const char* kUpdateWindowHeading = "Update Notification Center"
 inline constexpr const char* kInstalledVersionLabel = "Installed Version :";
 inline constexpr const char* kCurrentVersionLabel = "Current Version :";
 inline constexpr const char* kVersionLabelStart = "0.0";  // both version labels before a check
-
-// The maker's web site: the update site until an update file names another one.
-inline constexpr const char* kMakerWebSite = "https://tessaly.example/";
 
 struct TUpdateCheckResult {
     bool fetched = false;          // an update file was read (false: all three attempts failed)

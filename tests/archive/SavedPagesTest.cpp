@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "archive/SavedPages.h"
+#include "platform/FileIo.h"
 #include "support/TestEnv.h"
 
 namespace tessaly {
@@ -46,7 +47,7 @@ TEST_F(SavedPagesTest, PagesAreReadWholeWhateverSizeTheListingGave) {
     EXPECT_FALSE(pages.Read(gone).has_value());
     const archive::TPageFolder missing(Dir() + "no such folder/");
     EXPECT_FALSE(missing.Read(elsewhere).has_value());
-    EXPECT_EQ(archive::ReadWholeFile(folder + "/page-4.html"), big);
+    EXPECT_EQ(ReadWholeFile(folder + "/page-4.html"), big);
 }
 
 TEST_F(SavedPagesTest, TheLastWrittenOfOneNumberCountsWithOrWithoutFacts) {

@@ -276,7 +276,7 @@ TEST_F(ConfigCliTest, CheckUpdateTellsTheResult) {
     // The log ends with exactly the two failure lines.
     EXPECT_EQ(failed.out,
               "Installed Version : 2\nCheck Updates Failed.\n"
-              "Please check https://tessaly.example/ for updates.\n");
+              "Please check https://tessaly.example.org/ for updates.\n");
     EXPECT_NE(failed.err.find("http://no-such-host.example/updates/ovupdate.ini"),
               std::string::npos);
     EXPECT_EQ(Run({"check-update", "--server", hosts::kUpdateServer}).status, 0);

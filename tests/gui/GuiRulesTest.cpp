@@ -4,6 +4,7 @@
 #include "gui/GroupTreeRules.h"
 #include "registry/GroupCache.h"
 #include "support/TestEnv.h"
+#include "text/UrlUtils.h"
 
 namespace tessaly::test {
 namespace {
@@ -27,7 +28,7 @@ TEST(GroupTreeRules, FindAndStartingWith) {
 TEST(DesktopLinks, PercentEncodesWhatTheUserTyped) {
     EXPECT_EQ(gui::MailToAddress("a@b.c", "Hi & bye", "line1\r\nx=1?#%"),
               "mailto:a@b.c?subject=Hi%20%26%20bye&body=line1%0D%0Ax%3D1%3F%23%25");
-    EXPECT_EQ(gui::PercentEncode("\xC3\xA9-._~"), "%C3%A9-._~");
+    EXPECT_EQ(PercentEncode("\xC3\xA9-._~"), "%C3%A9-._~");
 }
 
 class GroupCacheStatesTest : public TempHomeTest {};

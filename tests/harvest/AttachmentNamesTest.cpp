@@ -102,6 +102,33 @@ TEST(AttachmentNames, ServiceNamesStayInTheFolder) {
     EXPECT_EQ(cut.substr(cut.size() - 12), "_0000057.jpg");
 }
 
+// A group's folder of a section is one safe segment, in both layouts. Names that were plain
+// before keep their folder; ".", blanks at the ends and an overlong name used to give a folder
+// that was the section itself, another group's or none at all.
+TEST(AttachmentNames, GroupFoldersAreOneSafeSegment) {
+    struct Case {
+        std::string group, segment;
+    };
+    const Case cases[] = {
+        {"walkers-club", "walkers-club"},
+        {"a/b\\c", "a_b_c"},
+        {"x..y", "x_y"},
+        {"..", "_"},
+        {"", "_"},
+        {".", "_"},
+        {" walkers-club\t", "walkers-club"},
+        {std::string(300, 'g'), std::string(kMaxNameBytes, 'g')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SectionFolder("/out", "Messages", c.group, false),
+                  "/out/Messages/" + c.segment + "/")
+            << c.group;
+        EXPECT_EQ(SectionFolder("/out/", "Attachments", c.group, true),
+                  "/out/" + c.segment + "/Attachments/")
+            << c.group;
+    }
+}
+
 // The first attachment to claim a path keeps it; later ones get their index, then a count,
 // even where the name had to be cut to fit. The same attachment claiming again gets its path.
 TEST(AttachmentNames, ClaimsKeepDifferentFilesApart) {

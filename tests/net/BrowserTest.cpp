@@ -3,11 +3,13 @@
 #include <QTimer>
 #include <chrono>
 
+#include "browser/HtmlForms.h"
 #include "net/CookieStore.h"
 #include "net/HttpClient.h"
 #include "registry/GroupCache.h"
 #include "support/SessionFixture.h"
 #include "support/TestEnv.h"
+#include "text/HtmlText.h"
 
 namespace tessaly {
 namespace {
@@ -49,6 +51,31 @@ TEST_F(BrowserTest, FormsAreFilledAndSubmittedAsABrowserWould) {
     ASSERT_TRUE(Open("http://groupsim.control/forms"));
     Session().PageBuffer = Session().ClickAndWait(".save", "");  // " .SAVE " matches
     EXPECT_NE(Page().find("&amp;+.SAVE+=Save"), std::string::npos) << Page();
+}
+
+// A field's character reference gives valid UTF-8 whatever it names; one past Unicode's last
+// code point stays as written.
+TEST(FormFields, CharacterReferencesGiveValidUtf8) {
+    const struct {
+        const char* value;
+        const char* decoded;
+    } cases[] = {
+        {"&#233;t&#xE9;", "\xC3\xA9t\xC3\xA9"},
+        {"&#x1F600;", "\xF0\x9F\x98\x80"},
+        {"&#xD800;", "\xEF\xBF\xBD"},
+        {"a&#56320;b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"&#x110000;", "&#x110000;"},
+    };
+    for (const auto& c : cases) {
+        const auto forms =
+            ParseForms(std::string("<form><input name=f value=\"") + c.value + "\"></form>");
+        ASSERT_EQ(forms.size(), 1u) << c.value;
+        ASSERT_EQ(forms[0].elements.size(), 1u) << c.value;
+        EXPECT_EQ(forms[0].elements[0].value, c.decoded) << c.value;
+        EXPECT_TRUE(IsValidUtf8(forms[0].elements[0].value)) << c.value;
+    }
 }
 
 TEST_F(BrowserTest, RedirectsRefreshesHistoryAndLoops) {
