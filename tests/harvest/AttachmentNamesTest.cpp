@@ -120,10 +120,10 @@ TEST(AttachmentNames, GroupFoldersAreOneSafeSegment) {
         {std::string(300, 'g'), std::string(kMaxNameBytes, 'g')},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SectionFolder("/out", "Messages", c.group, false),
+        EXPECT_EQ(SectionFolder("/out", TSection::Messages, c.group, false),
                   "/out/Messages/" + c.segment + "/")
             << c.group;
-        EXPECT_EQ(SectionFolder("/out/", "Attachments", c.group, true),
+        EXPECT_EQ(SectionFolder("/out/", TSection::Attachments, c.group, true),
                   "/out/" + c.segment + "/Attachments/")
             << c.group;
     }
