@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     app.add_option("--throttle-times", faults.throttleTimes,
                    "fault: --throttle-for answers error 999 only this many times (0: always)");
     app.add_option("--fail-times", faults.failTimes,
-                   "fault: --status rules answer only this many matching requests (0: always)");
+                   "fault: the --fail rules answer their status to only this many matching "
+                   "requests, counted over all rules; later ones are served (0: always)");
     app.add_option("--hang", faults.hangFor,
                    "fault: never answer requests whose host+path contains TEXT");
     app.add_option("--hang-times", faults.hangTimes,
