@@ -344,6 +344,9 @@ int RunDownload(QCoreApplication& app, TYahooDownloadOptions& options, const Cre
 
 }  // namespace
 
+// An exception no handler below expects ends the program through std::terminate, which prints
+// it and exits with an error status: reported, not swallowed.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CLI::App cli{"tessaly-cli: archive the messages of Yahoo! Groups from a terminal"};

@@ -12,6 +12,9 @@
 #include "service/ProgramVersion.h"
 #include "service/ServiceHosts.h"
 
+// An exception no handler below expects ends the program through std::terminate, which prints
+// it and exits with an error status: reported, not swallowed.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "tessaly-groupsim: a simulated Yahoo! Groups service (groups, login, photos and file-store "
@@ -233,7 +236,9 @@ int main(int argc, char** argv) {
     std::thread serving([&] {
         server.Serve();
         served = true;
-        pthread_kill(mainThread, SIGTERM);  // Serve also ends when listening fails
+        // Wakes the main thread's sigwait below, as a stop signal would: Serve also ends when
+        // listening fails. SIGTERM is blocked in every thread and taken by sigwait only.
+        pthread_kill(mainThread, SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     });
     while (!server.Running() && !served) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::printf("%d\n", bound);
