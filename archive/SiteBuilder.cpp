@@ -181,12 +181,12 @@ private:
         r.read = true;
         // Only the body's words are kept, so it is not tidied into lines.
         TSavedMessage m = ReadSavedMessage(*page, TBodyUse::Words);
+        if (m.body) r.text = std::move(*m.body);
         r.entry = EntryOf(std::move(m));
         r.entry.number = file.number;  // the file's name is what the walk saved it as
         r.entry.file = file.file;
         r.entry.size = file.size;
         r.entry.mtimeNs = file.mtimeNs;
-        if (m.body) r.text = std::move(*m.body);
         for (const auto* part : {&r.entry.subject, &r.entry.author}) {
             if (!*part) continue;
             r.text.push_back('\n');

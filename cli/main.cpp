@@ -24,6 +24,9 @@
 using namespace tessaly;
 using namespace tessaly::cli;
 
+// An exception no handler below expects ends the program through std::terminate, which prints
+// it and exits with an error status: reported, not swallowed.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CLI::App cli{

@@ -87,7 +87,7 @@ void SimServer::Configure(httplib::Server& server, const std::string& scheme) {
         std::size_t bytes = out.body.size();
         switch (out.mode) {
             case SimResponse::Body::Whole:
-                res.set_content(std::move(out.body), out.contentType.c_str());
+                res.set_content(out.body, out.contentType.c_str());  // the library copies it
                 break;
             case SimResponse::Body::DropHalf: {
                 auto body = std::make_shared<std::string>(std::move(out.body));

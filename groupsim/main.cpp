@@ -12,6 +12,9 @@
 #include "service/ProgramVersion.h"
 #include "service/ServiceHosts.h"
 
+// An exception no handler below expects ends the program through std::terminate, which prints
+// it and exits with an error status: reported, not swallowed.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "tessaly-groupsim: a simulated Yahoo! Groups service (groups, login, photos and file-store "
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
     app.add_option("--throttle-times", faults.throttleTimes,
                    "fault: --throttle-for answers error 999 only this many times (0: always)");
     app.add_option("--fail-times", faults.failTimes,
-                   "fault: --status rules answer only this many matching requests (0: always)");
+                   "fault: the --fail rules answer their status to only this many matching "
+                   "requests, counted over all rules; later ones are served (0: always)");
     app.add_option("--hang", faults.hangFor,
                    "fault: never answer requests whose host+path contains TEXT");
     app.add_option("--hang-times", faults.hangTimes,
@@ -232,7 +236,9 @@ int main(int argc, char** argv) {
     std::thread serving([&] {
         server.Serve();
         served = true;
-        pthread_kill(mainThread, SIGTERM);  // Serve also ends when listening fails
+        // Wakes the main thread's sigwait below, as a stop signal would: Serve also ends when
+        // listening fails. SIGTERM is blocked in every thread and taken by sigwait only.
+        pthread_kill(mainThread, SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     });
     while (!server.Running() && !served) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::printf("%d\n", bound);

@@ -33,8 +33,9 @@ public:
                               std::function<void()> resetProgress = {});
     ~TfrmYahooGrabber() override;
 
-    // Fills the sources and shows the first one.
-    void Open();
+    // Fills the sources and shows the first one. (Not QDialog::open: the dialog is shown by
+    // whoever opened it.)
+    void Open();  // NOLINT(bugprone-virtual-near-miss)
 
     void btAddClick();
     void btEditClick();

@@ -56,27 +56,27 @@ private:
     void RestoreState();
     void StoreState();
 
-    QTreeWidget* tvOptionSelector_;
-    QStackedWidget* nbOptions_;
-    QSpinBox* txtDownloadThreads_;
-    QSpinBox* txtDownloadTimeOut_;
-    QCheckBox* cbGrabGroups_;
-    QCheckBox* cbGrabURLs_;
-    QCheckBox* cbUseMessageDateFormat_;
-    QCheckBox* cbEnableDelayInterval_;
-    QSpinBox* txtDownloadInterval_;
-    QListWidget* lbIncludeExtensions_;
-    QListWidget* lbExcludeExtensions_;
-    QRadioButton* rbAllDoc_;
-    QRadioButton* rbSelectedDoc_;
-    QPlainTextEdit* txtEmbbedIgnoreServer_;
-    QCheckBox* cbAutoButtonClick_;
-    QPlainTextEdit* txtButtonNames_;
+    QTreeWidget* tvOptionSelector_ = nullptr;
+    QStackedWidget* nbOptions_ = nullptr;
+    QSpinBox* txtDownloadThreads_ = nullptr;
+    QSpinBox* txtDownloadTimeOut_ = nullptr;
+    QCheckBox* cbGrabGroups_ = nullptr;
+    QCheckBox* cbGrabURLs_ = nullptr;
+    QCheckBox* cbUseMessageDateFormat_ = nullptr;
+    QCheckBox* cbEnableDelayInterval_ = nullptr;
+    QSpinBox* txtDownloadInterval_ = nullptr;
+    QListWidget* lbIncludeExtensions_ = nullptr;
+    QListWidget* lbExcludeExtensions_ = nullptr;
+    QRadioButton* rbAllDoc_ = nullptr;
+    QRadioButton* rbSelectedDoc_ = nullptr;
+    QPlainTextEdit* txtEmbbedIgnoreServer_ = nullptr;
+    QCheckBox* cbAutoButtonClick_ = nullptr;
+    QPlainTextEdit* txtButtonNames_ = nullptr;
     // The login page shows no field; the values travel through the dialog unchanged.
     TOptionsFormValues loginValues_;
-    QCheckBox* cbPlayWaveFiles_;
-    QLineEdit* txtSucessfulDownload_;
-    QLineEdit* txtErrorDownload_;
+    QCheckBox* cbPlayWaveFiles_ = nullptr;
+    QLineEdit* txtSucessfulDownload_ = nullptr;
+    QLineEdit* txtErrorDownload_ = nullptr;
 };
 
 }  // namespace tessaly::gui

@@ -35,7 +35,7 @@ std::string TFDLItem::FitSaveName(std::string name) {
     return name.substr(0, keep) + ext;
 }
 
-TFDLItem::TFDLItem(std::string url, std::string folderPath, std::string filesFolder,
+TFDLItem::TFDLItem(std::string url, std::string folderPath, const std::string& filesFolder,
                    std::string referrer, int timeOut)
     : url_(std::move(url)),
       folderPath_(std::move(folderPath)),

@@ -28,8 +28,8 @@ public:
 
     // `filesFolder` is the group's Files folder (ends with "/"); `referrer` the folder page the
     // link was found on; `timeOut` the client's time-out in seconds.
-    TFDLItem(std::string url, std::string folderPath, std::string filesFolder, std::string referrer,
-             int timeOut);
+    TFDLItem(std::string url, std::string folderPath, const std::string& filesFolder,
+             std::string referrer, int timeOut);
 
     // The save path of a file URL in a folder: the group's Files folder, the folder path as
     // safe folder names, then the URL's last segment, decoded, as a safe file name.

@@ -17,8 +17,9 @@ TEventLoopTransfers::TEventLoopTransfers()
     CURLM* m = static_cast<CURLM*>(multi_);
     // The callbacks' parameter types are the library's own (its handles are void, its sockets
     // int on this platform).
-    static_assert(std::is_same_v<CURL, void> && std::is_same_v<CURLM, void> &&
-                  std::is_same_v<curl_socket_t, int>);
+    static_assert(std::is_same_v<CURL, void>);
+    static_assert(std::is_same_v<CURLM, void>);
+    static_assert(std::is_same_v<curl_socket_t, int>);
     curl_multi_setopt(m, CURLMOPT_SOCKETFUNCTION, &OnSocket);
     curl_multi_setopt(m, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m, CURLMOPT_TIMERFUNCTION, &OnTimer);

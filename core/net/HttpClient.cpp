@@ -40,8 +40,7 @@ std::uint32_t FlagOf(TOpenURLOptionStyle o) {
             return 0x00008000;
         case TOpenURLOptionStyle::ouKeepConnection:
             return 0x00400000;
-        case TOpenURLOptionStyle::ouMustCacheRequest:
-            return 0x00000010;
+        case TOpenURLOptionStyle::ouMustCacheRequest:  // one flag under two names
         case TOpenURLOptionStyle::ouNeedFile:
             return 0x00000010;
         case TOpenURLOptionStyle::ouNoAuth:

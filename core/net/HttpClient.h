@@ -3,25 +3,29 @@
 // with the member's cookies from the shared cookie store, redirects followed, a time-out on
 // connecting and on every read, and the system proxy (or none). Built on libcurl.
 //
-// Failures are values: Execute returns false and ErrorCode / Failed / StatusText tell why:
-//   "Unable to Open Internet Session"   the library could not start a request
-//   "Unable to Send HTTP Request"       no answer (name, connection, time-out, certificate);
-//                                       ErrorCode is the desktop internet layer's number
-//                                       (12007 name not resolved, 12029 cannot connect,
-//                                       12002 time-out, 12045 a certificate that cannot be
-//                                       trusted: unknown issuer, self-signed, expired, made out
-//                                       to another host, or no usable authorities file, ...)
+// Failures are values: Execute returns false and StatusText / ErrorCode / Failed tell why:
+//   "Unable to Open Internet Session"   the library could not start a request (ErrorCode 12000)
+//   "Unable to Send HTTP Request"       no answer; ErrorCode is the desktop internet layer's
+//                                       number: 12007 name not resolved, 12029 cannot connect,
+//                                       12030 connection closed without an answer, 12002
+//                                       time-out, 12045 a certificate that cannot be trusted
+//                                       (unknown issuer, self-signed, expired, made out to
+//                                       another host, or no usable authorities file), 12157 no
+//                                       secure connection, 12156 too many redirects, 12006 a
+//                                       malformed address or unknown scheme, 12000 + the
+//                                       library's code for any other failure
+//   the server's status text            a status outside 2xx; ErrorCode is the status
+//   "Retrieval Denied"                  OnHeaderReceived refused the body (Failed 0)
+//   "Retrieval Interrupted"             the body broke off or stalled past the time-out
+//   "Retrieval Refused: ..."            the body in memory grew past MaxBodySize
+//   "Retrieval Rejected: REASON"        CheckBody judged the body not to be what was asked for;
+//                                       nothing of it is kept
+// Failed is 1 for all of them but "Retrieval Denied".
+// TransferFailure (net/TransferFailure.h) turns these into the words a user reads.
 //
 // https is always verified: the server's certificate must lead to a trusted authority and name
 // the host of the address; a certificate that does not is a failed request, never retried
 // without verification or over http. CertificateAuthorities picks the trusted authorities.
-//   the server's status text            a status outside 2xx; ErrorCode is the status
-//   "Retrieval Denied"                  OnHeaderReceived refused the body (Failed 0)
-//   "Retrieval Interrupted"             the body broke off or stalled past the time-out
-//   "Retrieval Refused"                 the body in memory grew past MaxBodySize (Failed 1)
-//   "Retrieval Rejected: REASON"        CheckBody judged the body not to be what was asked for
-//                                       (Failed 1); nothing of it is kept
-// TransferFailure (net/TransferFailure.h) turns these into the words a user reads.
 
 #include <atomic>
 #include <cstdint>

@@ -36,7 +36,7 @@ TGroupMarks GroupMarksOf(const std::string& state) {
 std::string WithGroupFlag(const std::string& state, TGroupFlag which, bool value) {
     const char* yes = which == TGroupFlag::Check ? "C" : "F";
     const char* no = which == TGroupFlag::Check ? "U" : "N";
-    const std::string token = value ? yes : no;
+    std::string token = value ? yes : no;  // not const: returned by move
     const std::string opposite = value ? no : yes;
     if (state.empty()) return token;
     bool hasToken = false;

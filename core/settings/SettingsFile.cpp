@@ -337,7 +337,8 @@ bool TSettingsFile::ValueExists(std::string_view section, std::string_view key) 
     return FindKey(section, key).line >= 0;
 }
 
-void TSettingsFile::WriteLine(std::string_view section, std::string_view key, std::string line) {
+void TSettingsFile::WriteLine(std::string_view section, std::string_view key,
+                              const std::string& line) {
     TSettingsSection& s = SectionForWrite(section);
     int index = s.FindKey(key);
     if (index < 0) {
@@ -363,7 +364,7 @@ void TSettingsFile::WriteString(std::string_view section, std::string_view key,
     line.reserve(key.size() + 1 + value.size());
     line.append(key).append("=").append(value);
     if (line.size() > kMaxLine) line.resize(kMaxLine);
-    WriteLine(section, key, std::move(line));
+    WriteLine(section, key, line);
 }
 
 void TSettingsFile::WriteLongString(std::string_view section, std::string_view key,
@@ -374,7 +375,7 @@ void TSettingsFile::WriteLongString(std::string_view section, std::string_view k
     }
     std::string line;
     line.append(key).append("=").append(value);
-    WriteLine(section, key, std::move(line));
+    WriteLine(section, key, line);
 }
 
 void TSettingsFile::WriteBool(std::string_view section, std::string_view key, bool value) {

@@ -114,7 +114,7 @@ protected:
         int line = -1;
     };
     [[nodiscard]] KeyRef FindKey(std::string_view section, std::string_view key) const;
-    void WriteLine(std::string_view section, std::string_view key, std::string line);
+    void WriteLine(std::string_view section, std::string_view key, const std::string& line);
     void MarkChanged() { changed_ = true; }
     void SetChanged(bool changed) { changed_ = changed; }
     TSectionList& MutableSections() { return sections_; }

@@ -348,9 +348,12 @@ private:
         std::string value = Collapse(value_);
         if (!value.empty()) {
             sawField_ = true;
-            if (field_ == TField::Author) author_ = std::move(value);
-            if (field_ == TField::Date) date_ = std::move(value);
-            if (field_ == TField::Subject) subject_ = std::move(value);
+            if (field_ == TField::Author)
+                author_ = std::move(value);
+            else if (field_ == TField::Date)
+                date_ = std::move(value);
+            else if (field_ == TField::Subject)
+                subject_ = std::move(value);
         }
         field_ = TField::None;
         value_.clear();

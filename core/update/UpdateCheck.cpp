@@ -37,7 +37,7 @@ bool IsWebAddress(const std::string& address) {
     return !host.empty() && host.find('@') == std::string::npos;
 }
 
-TUpdateCheck::TUpdateCheck(std::string updateServer) : server_(Trim(updateServer)) {}
+TUpdateCheck::TUpdateCheck(const std::string& updateServer) : server_(Trim(updateServer)) {}
 
 std::string TUpdateCheck::InstalledVersionText() {
     return ProgramVersionText();

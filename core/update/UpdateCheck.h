@@ -66,7 +66,7 @@ struct TUpdateCheckResult {
 class TUpdateCheck {
 public:
     // `updateServer`: the host (with ":port" when needed) that serves the update file.
-    explicit TUpdateCheck(std::string updateServer);
+    explicit TUpdateCheck(const std::string& updateServer);
 
     std::function<void()> OnLogCleared;
     std::function<void(const std::string&)> OnLogLine;
