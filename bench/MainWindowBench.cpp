@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> names;
     for (int i = 0; i < kGroups; ++i) names.push_back("group" + std::to_string(i));
-    tessaly::MarkStartValue();
     tessaly::StoreUserName("member");
     tessaly::CacheNewGroups("member", names);
 
@@ -58,7 +57,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        auto main = std::make_unique<tessaly::gui::TfrmYahooMain>();
+        auto main =
+            std::make_unique<tessaly::gui::TfrmYahooMain>(tessaly::gui::TSupportBox::Skipped);
         main->show();
         QApplication::processEvents();
         start.push_back(Seconds(t));

@@ -55,11 +55,10 @@ std::size_t PagesIn(const fs::path& folder) {
 // One run of the window, as the main window's RunDownload makes it, its main window hidden.
 int WindowRun(int argc, char** argv, const std::string& out) {
     QApplication app(argc, argv);
-    tessaly::MarkStartValue();
     tessaly::WriteUpdatedCheckedOn(tessaly::Now());  // no update check in the middle of a run
     std::string password;
     std::getline(std::cin, password);
-    tessaly::gui::TfrmYahooMain main;
+    tessaly::gui::TfrmYahooMain main(tessaly::gui::TSupportBox::Skipped);
     tessaly::TMemberSession& session = main.Session();
     session.SetUserName(kUser);
     session.SetPassword(tessaly::Trim(password));
