@@ -10,8 +10,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -55,8 +57,10 @@ bool Grab(QWidget& window, const QString& file, int settleMs = 400) {
     window.raise();
     window.activateWindow();
     Settle(settleMs);
-    for (int i = 0; i < 100 && window.frameGeometry() == window.geometry(); ++i) Settle(20);
-    const QRect frame = window.frameGeometry();
+    // The frame as the window system has it now (the widget's own may lag behind).
+    auto frameNow = [&window] { return window.windowHandle()->frameGeometry(); };
+    for (int i = 0; i < 100 && frameNow() == window.geometry(); ++i) Settle(20);
+    const QRect frame = frameNow();
     const QPixmap picture =
         window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     return !picture.isNull() && picture.save(file);
@@ -86,6 +90,10 @@ bool GrabFilesRun(TfrmYahooMain& main, const QString& file) {
         std::fprintf(stderr, "screenshots: the stored member could not sign in\n");
         return false;
     }
+    // Into a folder of its own, so that every set of pictures catches a run that downloads.
+    const QTemporaryDir out;
+    const std::string saveDir = main.Options().strSaveDir;
+    main.Options().strSaveDir = out.path().toStdString() + "/";
     TfrmYahooProgressXX progress(&main, main.Session());
     progress.SetRunInputs({"DemoGroup", "Filler16", "MixedCaseGroup"}, main.Options(), {}, {},
                           false);
@@ -109,6 +117,7 @@ bool GrabFilesRun(TfrmYahooMain& main, const QString& file) {
                 rows.data(rows.index(r, 0), Qt::ToolTipRole).toString().toUtf8().constData());
     }
     progress.btCancel->click();
+    main.Options().strSaveDir = saveDir;
     return ok;
 }
 
