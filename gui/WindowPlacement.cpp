@@ -25,7 +25,6 @@ public:
     bool placed = false;    // placed at its first show
     bool settled = false;   // framed by the window manager and looked at once more
     bool usersOwn = false;  // the user clicked or typed in it: its size and place are theirs
-    QMargins frameUsed;     // the frame the placement reckoned with
 };
 
 // The frame the window manager gave the last window it framed: the best guess for the next.
