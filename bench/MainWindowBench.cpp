@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         guard.Arm(kRoundLimit, "main_window_bench round " + std::to_string(r + 1));
         QElapsedTimer t;
         t.start();
-        auto main = std::make_unique<tessaly::gui::TfrmYahooMain>();
+        auto main =
+            std::make_unique<tessaly::gui::TfrmYahooMain>(tessaly::gui::TSupportBox::Skipped);
         main->show();
         QApplication::processEvents();
         start.push_back(Seconds(t));

@@ -68,7 +68,7 @@ int WindowRun(int argc, char** argv, const std::string& out) {
     guard.Arm(kRunLimit, "progress_window_bench --run " + out);
     std::string password;
     std::getline(std::cin, password);
-    tessaly::gui::TfrmYahooMain main;
+    tessaly::gui::TfrmYahooMain main(tessaly::gui::TSupportBox::Skipped);
     tessaly::TMemberSession& session = main.Session();
     session.SetUserName(kUser);
     session.SetPassword(tessaly::Trim(password));

@@ -458,6 +458,7 @@ SimData DemoData(std::uint64_t seed, int bigMessages, const BenchData& bench) {
         demoMember.groups.push_back(g.name == "MixedCaseGroup" ? "mixedcasegroup" : g.name);
     d.members.push_back(std::move(demoMember));
     d.members.push_back(Member{"other_member", "other-pass", {"Filler01", "OneMessage"}});
+    d.members.push_back(Member{"new_member", "new-pass", {}});  // a member of no group yet
     return d;
 }
 

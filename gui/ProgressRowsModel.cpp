@@ -1,8 +1,10 @@
 #include "gui/ProgressRowsModel.h"
 
-#include <QApplication>
-#include <QStyle>
 #include <algorithm>
+
+#include "gui/PaintedIcons.h"
+#include "status/DownloadStatus.h"
+#include "text/DateTime.h"
 
 namespace tessaly::gui {
 namespace {
@@ -12,6 +14,27 @@ const char* const kMessageColumns[] = {"Group Name",  "From",   "To",      "DL P
 const char* const kFileColumns[] = {"Group Name", "Dirs Found", "Files Found", "Files D/L",
                                     "Status"};
 
+// A long group name, as the service's names go.
+constexpr const char* kLongGroupName = "ModelRailwaysOfEurope";
+
+// The values a column shows in a usual run, widest first where it is known.
+QStringList UsualValues(bool fileForm, int column) {
+    QStringList counts;  // a count of up to seven digits, or "unknown" before it is known
+    for (char digit = '0'; digit <= '9'; ++digit) counts << QString(7, QLatin1Char(digit));
+    counts << QStringLiteral("unknown");
+    QStringList statuses;
+    for (int s = 0; s < kDownloadStatusCount; ++s)
+        statuses << QString::fromStdString(StatusName(s));
+    const int status = fileForm ? 4 : 5;
+    if (column == 0) return {QString::fromLatin1(kLongGroupName)};
+    if (column == status) return statuses;
+    if (!fileForm && column == 6) {
+        // The date and time of the last message: every digit of it a wide one.
+        return {QString::fromStdString(DateTimeToText(EncodeDateTime(2008, 12, 28, 20, 58, 58)))};
+    }
+    return counts;
+}
+
 }  // namespace
 
 TProgressRowsModel::TProgressRowsModel(bool fileForm, QObject* parent)
@@ -19,11 +42,7 @@ TProgressRowsModel::TProgressRowsModel(bool fileForm, QObject* parent)
       fileForm_(fileForm),
       rows_(std::make_unique<TMessageRows>(std::vector<std::string>{})),
       fileRows_(std::make_unique<TFileRows>(std::vector<std::string>{})) {
-    QStyle* style = QApplication::style();
-    pictures_ = {style->standardIcon(QStyle::SP_MediaPause),
-                 style->standardIcon(QStyle::SP_DialogApplyButton),
-                 style->standardIcon(QStyle::SP_MessageBoxCritical),
-                 style->standardIcon(QStyle::SP_ArrowRight)};
+    pictures_ = {ProgressPicture(0), ProgressPicture(1), ProgressPicture(2), ProgressPicture(3)};
 }
 
 void TProgressRowsModel::Reset(const std::vector<std::string>& groups,
@@ -148,8 +167,9 @@ QVariant TProgressRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TProgressRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= columnCount()) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == kUsualValuesRole) return UsualValues(fileForm_, section);
+    if (role != Qt::DisplayRole) return {};
     return QString::fromLatin1(fileForm_ ? kFileColumns[section] : kMessageColumns[section]);
 }
 

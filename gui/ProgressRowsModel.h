@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QString Cell(int row, int column) const;
     [[nodiscard]] std::string Group(int row) const;
     static constexpr int kStatusRole = Qt::UserRole + 1;  // the row's picture number
+    // Of a column's heading (headerData): the widest values the column usually shows, a
+    // QStringList that the list's columns are sized to.
+    static constexpr int kUsualValuesRole = Qt::UserRole + 2;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -49,11 +52,18 @@ void Settle(int ms) {
     }
 }
 
+// The window as the user sees it, with the frame the window manager gave it.
 bool Grab(QWidget& window, const QString& file, int settleMs = 400) {
     window.show();
     window.raise();
+    window.activateWindow();
     Settle(settleMs);
-    const QPixmap picture = window.screen()->grabWindow(window.winId());
+    // The frame as the window system has it now (the widget's own may lag behind).
+    auto frameNow = [&window] { return window.windowHandle()->frameGeometry(); };
+    for (int i = 0; i < 100 && frameNow() == window.geometry(); ++i) Settle(20);
+    const QRect frame = frameNow();
+    const QPixmap picture =
+        window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     return !picture.isNull() && picture.save(file);
 }
 
@@ -81,11 +91,14 @@ bool GrabFilesRun(TfrmYahooMain& main, const QString& file) {
         std::fprintf(stderr, "screenshots: the stored member could not sign in\n");
         return false;
     }
+    // Into a folder of its own, so that every set of pictures catches a run that downloads.
+    const QTemporaryDir out;
+    const std::string saveDir = main.Options().strSaveDir;
+    main.Options().strSaveDir = out.path().toStdString() + "/";
     TfrmYahooProgressXX progress(&main, main.Session());
     progress.SetRunInputs({"DemoGroup", "Filler16", "MixedCaseGroup"}, main.Options(), {}, {},
                           false);
     if (!progress.StartFilesRun()) return false;
-    progress.move(60, 60);
     progress.StartWorker();
     progress.show();
     const TProgressRowsModel& rows = progress.Rows();
@@ -105,20 +118,52 @@ bool GrabFilesRun(TfrmYahooMain& main, const QString& file) {
                 rows.data(rows.index(r, 0), Qt::ToolTipRole).toString().toUtf8().constData());
     }
     progress.btCancel->click();
+    main.Options().strSaveDir = saveDir;
     return ok;
+}
+
+// A dark desktop: the Fusion style with dark colours, as many desktops set them.
+void ShowDark() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe8, 0xe8, 0xe8);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, QColor(0x5a, 0xa0, 0xff));
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xc0));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    QApplication::setPalette(p);
 }
 
 }  // namespace
 
-int TakeScreenshots(const QString& folder) {
+int TakeScreenshots(const QString& folder, const QString& variant) {
     QDir().mkpath(folder);
     const QDir dir(folder);
+    // The full set; another set has the main window, the login box and the progress window,
+    // each picture's name marked with the set's.
+    const bool full = variant.isEmpty();
+    auto file = [&](const char* name) {
+        return dir.filePath(QString::fromLatin1(name) +
+                            (full ? QString() : QLatin1Char('-') + variant) +
+                            QStringLiteral(".png"));
+    };
+    if (variant == QLatin1String("dark")) ShowDark();
     bool ok = true;
-    MarkStartValue();  // no welcome box in the pictures
-    // Nor the start-up update check's window, which would wait for an answer.
+    // No start-up update check: its window would wait for an answer.
     WriteUpdatedCheckedOn(Now());
-    TfrmYahooMain main;
-    main.move(40, 40);
+    TfrmYahooMain main(TSupportBox::Skipped);
     main.resize(460, 600);
     main.show();
     main.ShowLoginResult(LoadCachedGroupNames(main.Session().UserName()));
@@ -127,16 +172,17 @@ int TakeScreenshots(const QString& folder) {
         main.Tree().SetFavourite(items[1], true);
         main.Tree().SetChecked(items[2], false);
     }
-    ok = Grab(main, dir.filePath(QStringLiteral("main-window.png"))) && ok;
+    ok = Grab(main, file("main-window")) && ok;
 
     TfrmCommonDlg login(&main);
     login.ShowPasswordPage("Yahoo Login.", main.Session().UserName(), false, "password");
-    ok = Grab(login, dir.filePath(QStringLiteral("login-box.png"))) && ok;
+    ok = Grab(login, file("login-box")) && ok;
     login.hide();
+    if (!full) return GrabFilesRun(main, file("progress-files")) && ok ? 0 : 1;
 
     TfrmYahooOptions options(&main);
     options.ShowPage(0);
-    ok = Grab(options, dir.filePath(QStringLiteral("options.png"))) && ok;
+    ok = Grab(options, file("options")) && ok;
     options.hide();
 
     // Start Download: the chooser over the tree, then the order dialog of a messages run.
@@ -148,16 +194,16 @@ int TakeScreenshots(const QString& folder) {
     chooser.txtDir->setText(QString::fromStdString(main.Options().strSaveDir));
     chooser.SetSection(SectionCode(TSection::Messages));
     chooser.cbReOrder->setChecked(true);
-    ok = Grab(chooser, dir.filePath(QStringLiteral("chooser.png"))) && ok;
+    ok = Grab(chooser, file("chooser")) && ok;
     chooser.hide();
 
     TfrmYahooReorder order(&main, {"DemoGroup", "BritishWalkers", "SportsFans", "OneMessage"}, true,
                            main.Session().UserName());
     order.Shown()->setCurrentItem(order.Shown()->topLevelItem(0));
-    ok = Grab(order, dir.filePath(QStringLiteral("order.png"))) && ok;
+    ok = Grab(order, file("order")) && ok;
     order.hide();
 
-    ok = GrabFilesRun(main, dir.filePath(QStringLiteral("progress-files.png"))) && ok;
+    ok = GrabFilesRun(main, file("progress-files")) && ok;
 
     // The group and URL editor on the member's own group cache.
     TfrmYahooGrabber editor(&main);
@@ -165,14 +211,13 @@ int TakeScreenshots(const QString& folder) {
     const std::vector<std::string> sources = editor.SourceCaptions();
     for (std::size_t i = 0; i < sources.size(); ++i)
         if (sources[i] == main.Session().UserName()) editor.SelectSource(static_cast<int>(i));
-    ok = Grab(editor, dir.filePath(QStringLiteral("group-editor.png"))) && ok;
+    ok = Grab(editor, file("group-editor")) && ok;
     editor.hide();
 
     TfrmYahooBrowser& console = main.Console();
-    console.move(80, 60);
     (void)main.Session().Browser().Open(std::string("http://") + hosts::kGroups + "/mygroups");
     console.FollowBrowser();
-    ok = Grab(console, dir.filePath(QStringLiteral("console.png"))) && ok;
+    ok = Grab(console, file("console")) && ok;
     return ok ? 0 : 1;
 }
 

@@ -10,9 +10,11 @@
 namespace tessaly::gui {
 
 // Saves main-window.png, login-box.png, options.png, chooser.png, order.png,
-// progress-files.png, group-editor.png and console.png into `folder`; the program's exit status (0
-// when every picture was saved). The Files run signs the stored member in with the password read
-// from one line of standard input.
-int TakeScreenshots(const QString& folder);
+// progress-files.png, group-editor.png and console.png into `folder`, each window with its
+// frame; the program's exit status (0 when every picture was saved). With a `variant` ("2x" for a
+// run at twice the scale, "dark" for a dark palette) only the main window, the login box and the
+// progress window, as main-window-<variant>.png and so on. The Files run signs the stored member
+// in with the password read from one line of standard input.
+int TakeScreenshots(const QString& folder, const QString& variant = {});
 
 }  // namespace tessaly::gui

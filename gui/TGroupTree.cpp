@@ -1,13 +1,11 @@
 #include "gui/TGroupTree.h"
 
 #include <QHeaderView>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
-#include <QtMath>
 #include <algorithm>
 
 #include "gui/GroupTreeRules.h"
+#include "gui/PaintedIcons.h"
 #include "text/TextUtils.h"
 
 namespace tessaly::gui {
@@ -15,39 +13,10 @@ namespace {
 
 constexpr int kFavouriteRole = Qt::UserRole + 1;
 
-QIcon PaintedIcon(bool favourite) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (favourite) {
-        QPainterPath star;
-        for (int i = 0; i < 10; ++i) {
-            const double radius = i % 2 == 0 ? 7.5 : 3.2;
-            const double angle = -M_PI / 2 + i * M_PI / 5;
-            const QPointF point(8 + radius * std::cos(angle), 8.5 + radius * std::sin(angle));
-            if (i == 0)
-                star.moveTo(point);
-            else
-                star.lineTo(point);
-        }
-        star.closeSubpath();
-        p.setPen(QPen(QColor(0xB0, 0x7A, 0x00), 1));
-        p.setBrush(QColor(0xFF, 0xC8, 0x20));
-        p.drawPath(star);
-    } else {
-        p.setPen(QPen(QColor(0x2A, 0x5D, 0x9F), 1));
-        p.setBrush(QColor(0x8F, 0xB8, 0xE8));
-        p.drawEllipse(QRectF(4.5, 1.5, 7, 7));
-        p.drawRoundedRect(QRectF(2.5, 9.5, 11, 5.5), 2.5, 2.5);
-    }
-    return QIcon(pixmap);
-}
-
 }  // namespace
 
 TGroupTree::TGroupTree(QWidget* parent)
-    : QTreeWidget(parent), normalIcon_(PaintedIcon(false)), favouriteIcon_(PaintedIcon(true)) {
+    : QTreeWidget(parent), normalIcon_(GroupIcon(false)), favouriteIcon_(GroupIcon(true)) {
     setObjectName(QStringLiteral("elTreeMainList"));
     setColumnCount(1);
     header()->hide();

@@ -3,10 +3,13 @@
 #include <exception>
 
 #include "gui/TfrmCommonDlg.h"
+#include "gui/WindowPlacement.h"
 
 namespace tessaly::gui {
 
-TTessalyApplication::TTessalyApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TTessalyApplication::TTessalyApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallWindowPlacement(*this);
+}
 
 bool TTessalyApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -1,7 +1,8 @@
 #pragma once
-// The desktop program's application object. Its one addition: an exception that escapes an event
-// handler (every command catches what the core throws, see CommandGuard.h; this is the net below
-// them) is shown in an error box and the program goes on, where Qt would end it.
+// The desktop program's application object. It places every window as WindowPlacement.h says,
+// and adds one net: an exception that escapes an event handler (every command catches what the
+// core throws, see CommandGuard.h; this is the net below them) is shown in an error box and the
+// program goes on, where Qt would end it.
 
 #include <QApplication>
 

@@ -3,22 +3,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/CommandGuard.h"
 #include "gui/TfrmYahooProfiles.h"
+#include "gui/WindowPlacement.h"
 #include "registry/ProgramRegistry.h"
 
 namespace tessaly::gui {
 namespace {
+
+constexpr int kMessageWidth = 320;  // the narrowest message box text
 
 QLabel* KeyPicture(QWidget* parent) {
     auto* picture = new QLabel(parent);
@@ -69,7 +73,7 @@ TfrmCommonDlg::TfrmCommonDlg(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     lbMessage_->setObjectName(QStringLiteral("lbMessage"));
     lbMessage_->setWordWrap(true);
     lbMessage_->setAlignment(Qt::AlignCenter);
-    lbMessage_->setMinimumWidth(320);
+    lbMessage_->setMinimumWidth(kMessageWidth);
     lbMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLayout->addWidget(imgKind_);
     messageLayout->addWidget(lbMessage_, 1);
@@ -142,11 +146,21 @@ TfrmCommonDlg::TfrmCommonDlg(QWidget* owner) : QDialog(nullptr), owner_(owner) {
 }
 
 void TfrmCommonDlg::PlaceOver() {
+    SetPlacement(*this, TPlace::Centred, owner_);
     adjustSize();
-    const QRect area = owner_ != nullptr && owner_->isVisible()
-                           ? owner_->frameGeometry()
-                           : QApplication::primaryScreen()->availableGeometry();
-    move(area.center() - rect().center());
+}
+
+// The texts carry line breaks of their own: the box is as wide as the longest of their lines, so
+// that a line breaks where the text breaks it, and wraps only when the screen is narrower.
+void TfrmCommonDlg::FitMessageLines() {
+    const QFontMetrics metrics(lbMessage_->font());
+    int widest = 0;
+    for (const QString& line : lbMessage_->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // A few pixels more than the text: the label's word wrap measures with some slack.
+    const int room = AvailableArea(*this).width() * 4 / 5;
+    lbMessage_->setMinimumWidth(std::clamp(widest + metrics.averageCharWidth(), kMessageWidth,
+                                           std::max(kMessageWidth, room)));
 }
 
 void TfrmCommonDlg::FillProfileNames() {
@@ -179,6 +193,7 @@ void TfrmCommonDlg::ShowMessagePage(const std::string& text, TMessageKind kind, 
     setWindowTitle(QString::fromLatin1(MessageKindCaption(kind)));
     imgKind_->setPixmap(style()->standardIcon(KindPicture(kind)).pixmap(QSize(32, 32)));
     lbMessage_->setText(BoxText(text));
+    FitMessageLines();
     btOk_->setVisible(ask);
     btCancel_->setVisible(ask);
     btCenterOk_->setVisible(!ask);
@@ -220,10 +235,10 @@ void TfrmCommonDlg::ShowPasswordPage(const std::string& caption, const std::stri
     btCenterOk_->setVisible(false);
     btOk_->setDefault(true);
     txtUserName_->setVisible(plainMode);
-    PlaceOver();
     cbUserName_->setVisible(!plainMode);
     btProfiles_->setVisible(!plainMode);
     cbUseCache_->setVisible(!plainMode);
+    PlaceOver();
     if (plainMode) {
         txtUserName_->setText(QString::fromStdString(userName));
         setTabOrder(txtUserName_, txtPassword_);

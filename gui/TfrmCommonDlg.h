@@ -7,7 +7,7 @@
 //
 // The boxes have no parent window: the progress dialog disables the window that was active
 // while it runs, and a box asked for meanwhile (the login's error box) must stay usable. They are
-// placed over their owner instead.
+// placed over their owner instead (WindowPlacement.h).
 
 #include <QDialog>
 #include <QPointer>
@@ -55,6 +55,7 @@ private:
     void ProfileChosen(int index);
     void btProfilesClick();
     void PlaceOver();
+    void FitMessageLines();
 
     QStackedWidget* nbPages_;
     QLabel* imgKind_;

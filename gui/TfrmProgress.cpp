@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
+
+#include "gui/WindowPlacement.h"
 
 namespace tessaly::gui {
 
-TfrmProgress::TfrmProgress() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
+// A tool window on top of the others, with a title and no buttons in it.
+TfrmProgress::TfrmProgress()
+    : QWidget(nullptr,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("TfrmProgress"));
     setWindowTitle(tr("Progress..."));
     lbStatus_ = new QLabel(tr("Status..."), this);
@@ -18,9 +22,7 @@ TfrmProgress::TfrmProgress() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     lbMax_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbStatus_);
-    adjustSize();
-    const QRect screen = QApplication::primaryScreen()->availableGeometry();
-    move(screen.right() - frameGeometry().width(), screen.bottom() - frameGeometry().height());
+    SetPlacement(*this, TPlace::BottomRight);
 }
 
 void TfrmProgress::StartProgress(const std::string& caption, int maximum) {

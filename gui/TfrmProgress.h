@@ -1,7 +1,8 @@
 #pragma once
 // The small progress dialog the main window shows while it works on the user-interface thread
 // (logging in, reading My Groups, saving the group cache). It stays on top at the bottom-right
-// corner of the screen and disables the window that was active while it is shown.
+// corner of the screen's available area, frame included, and disables the window that was
+// active while it is shown.
 
 #include <QPointer>
 #include <QWidget>

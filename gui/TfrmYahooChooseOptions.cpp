@@ -67,6 +67,12 @@ TfrmYahooChooseOptions::TfrmYahooChooseOptions(QWidget* parent, std::vector<TTre
     txtDir = new QLineEdit(this);
     txtDir->setObjectName(QStringLiteral("txtDir"));
     txtDir->setReadOnly(true);
+    txtDir->setMinimumWidth(txtDir->fontMetrics().averageCharWidth() * 36);
+    // A long folder shows its start, where the user recognises it; the whole path is the tip.
+    connect(txtDir, &QLineEdit::textChanged, this, [this](const QString& folder) {
+        txtDir->setToolTip(folder);
+        txtDir->setCursorPosition(0);
+    });
     top->addWidget(txtDir, 1, 1);
     auto* btbrowse = Button(this, "btbrowse", "...");
     top->addWidget(btbrowse, 1, 2);

@@ -24,6 +24,7 @@
 #include "gui/DesktopLinks.h"
 #include "gui/GroupTreeRules.h"
 #include "gui/HelpGuide.h"
+#include "gui/PaintedIcons.h"
 #include "gui/TGroupTree.h"
 #include "gui/TfrmCommonDlg.h"
 #include "gui/TfrmProgress.h"
@@ -36,8 +37,6 @@
 #include "platform/Pacing.h"
 #include "platform/SpecialFolders.h"
 #include "registry/ProgramRegistry.h"
-#include "registry/RegistryAccess.h"
-#include "registry/RegistryLayout.h"
 #include "session/MemberSession.h"
 #include "settings/DownloadSections.h"
 #include "text/TextUtils.h"
@@ -45,7 +44,8 @@
 
 namespace tessaly::gui {
 
-TfrmYahooMain::TfrmYahooMain() : loginUi_(*this), act_(std::make_unique<Actions>()) {
+TfrmYahooMain::TfrmYahooMain(TSupportBox supportBox)
+    : loginUi_(*this), act_(std::make_unique<Actions>()) {
     setObjectName(QStringLiteral("TfrmYahooMain"));
     setWindowTitle(QStringLiteral("Tessaly 2.0"));
     QApplication::setApplicationDisplayName(QString());
@@ -58,9 +58,6 @@ TfrmYahooMain::TfrmYahooMain() : loginUi_(*this), act_(std::make_unique<Actions>
     };
     updateSite_ = kMakerWebSite;
 
-    const bool firstStart =
-        ReadRegString(RegRoot::CurrentUser, std::string(reg::kKey) + reg::kStartValue) !=
-        reg::kStartValueData;
     try {
         (void)options_.Load();
     } catch (const EFileError& e) {
@@ -122,8 +119,7 @@ TfrmYahooMain::TfrmYahooMain() : loginUi_(*this), act_(std::make_unique<Actions>
     tmrCheckUpdates_->setInterval(
         static_cast<int>(PacingClock::Scaled(std::chrono::milliseconds(1000)).count()));
     connect(tmrCheckUpdates_, &QTimer::timeout, this, Guarded(this, "Check for Updates", [this] {
-                // Not on top of a box the user is still reading (the welcome box at the first
-                // start).
+                // Not on top of a box the user is still reading (the welcome box of the start).
                 if (QApplication::activeModalWidget() != nullptr) {
                     tmrCheckUpdates_->start();
                     return;
@@ -131,8 +127,7 @@ TfrmYahooMain::TfrmYahooMain() : loginUi_(*this), act_(std::make_unique<Actions>
                 mnuItemHelpCheckforUpdatesClick();
             }));
     if (TakeDueUpdateCheck(Now())) tmrCheckUpdates_->start();
-    if (firstStart) {
-        // Once, at the first start rather than at every one.
+    if (supportBox == TSupportBox::Shown) {
         QTimer::singleShot(0, this, [this] {
             CommonMessageBox(this,
                              std::string("Welcome to Tessaly.\r\n\r\nIf the program does not work "
@@ -226,25 +221,21 @@ void TfrmYahooMain::SelectSection(std::uint8_t section) {
     options_.SetCurrentSection(section);
     TSection shown = SectionOfCode(section).value_or(kFallbackSection);
     if (!Offered(shown)) shown = kFallbackSection;
-    QIcon icon;
     QAction* item = nullptr;
     switch (shown) {
         case TSection::Photos:
-            icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
             item = act_->sectionPhotos;
             break;
         case TSection::Messages:
-            icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
             item = act_->sectionMessages;
             break;
         case TSection::Files:
         case TSection::Attachments:
-            icon = style()->standardIcon(QStyle::SP_DirIcon);
             item = act_->sectionFiles;
             break;
     }
     tbSection_->setText(tr(SectionInfo(shown).label));
-    tbSection_->setIcon(icon);
+    tbSection_->setIcon(SectionIcon(shown));
     item->setChecked(true);
     for (QAction* a : act_->sectionDrop->actions()) a->setChecked(a->data() == item->data());
     WriteDLMode(section);

@@ -34,10 +34,15 @@ class TGroupTree;
 class TfrmProgress;
 class TfrmYahooBrowser;
 
+// Whether the start shows the box that asks the user to write to the maker when the program does
+// not work. The program shows it at every start; tests and the program's own pictures start
+// without it.
+enum class TSupportBox { Shown, Skipped };
+
 class TfrmYahooMain : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmYahooMain();
+    explicit TfrmYahooMain(TSupportBox supportBox = TSupportBox::Shown);
     ~TfrmYahooMain() override;
 
     // Yahoo

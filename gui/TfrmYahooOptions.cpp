@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/CommandGuard.h"
 #include "gui/TfrmCommonDlg.h"
@@ -50,11 +51,53 @@ QWidget* Page(const QString& heading, QWidget** body) {
     return page;
 }
 
+// A number field that takes any whole number typed and corrects one outside its range to the
+// nearest allowed value when the typing ends, where a plain spin box refuses the keys or goes
+// back to the value it had.
+class TNumberField : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QString t = Bare(text);
+        if (t.isEmpty() || t == QLatin1String("-")) return QValidator::Intermediate;
+        bool number = false;
+        (void)t.toLongLong(&number);
+        if (!number) return QValidator::Invalid;
+        return QSpinBox::validate(text, pos) == QValidator::Acceptable ? QValidator::Acceptable
+                                                                       : QValidator::Intermediate;
+    }
+    void fixup(QString& text) const override {
+        text = prefix() + QString::number(Typed(text, value())) + suffix();
+    }
+    // The number of `text` (with or without the field's prefix and suffix) within the range;
+    // `otherwise` when it holds none.
+    [[nodiscard]] int Typed(const QString& text, int otherwise) const {
+        bool number = false;
+        const qlonglong typed = Bare(text).toLongLong(&number);
+        if (!number) return otherwise;
+        return static_cast<int>(std::clamp<qlonglong>(typed, minimum(), maximum()));
+    }
+
+private:
+    [[nodiscard]] QString Bare(QString text) const {
+        if (!prefix().isEmpty() && text.startsWith(prefix())) text.remove(0, prefix().size());
+        if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+        return text.trimmed();
+    }
+};
+
 QSpinBox* Number(QWidget* parent, const char* name, TOptionRange range) {
-    auto* box = new QSpinBox(parent);
+    auto* box = new TNumberField(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(range.low, range.high);
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     return box;
+}
+
+// What the field shows, corrected into its range, also while the user is still typing in it.
+int NumberValue(const QSpinBox* box) {
+    const auto* field = static_cast<const TNumberField*>(box);
+    return field->Typed(box->cleanText(), box->value());
 }
 
 std::vector<std::string> LinesOf(const QPlainTextEdit* memo) {
@@ -311,13 +354,13 @@ void TfrmYahooOptions::ShowValues(const TOptionsFormValues& v) {
 
 TOptionsFormValues TfrmYahooOptions::Values() const {
     TOptionsFormValues v;
-    v.threads = txtDownloadThreads_->value();
-    v.timeOut = txtDownloadTimeOut_->value();
+    v.threads = NumberValue(txtDownloadThreads_);
+    v.timeOut = NumberValue(txtDownloadTimeOut_);
     v.grabGroups = cbGrabGroups_->isChecked();
     v.grabURLs = cbGrabURLs_->isChecked();
     v.useMessageDateFormat = cbUseMessageDateFormat_->isChecked();
     v.enableDelay = cbEnableDelayInterval_->isChecked();
-    v.delay = txtDownloadInterval_->value();
+    v.delay = NumberValue(txtDownloadInterval_);
     v.include = Entries(TExtensionList::Include);
     v.exclude = Entries(TExtensionList::Exclude);
     v.downloadAll = rbAllDoc_->isChecked();

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/ColumnWidths.h"
 #include "gui/CommandGuard.h"
 #include "gui/DesktopLinks.h"
 #include "gui/ProgressRowsModel.h"
@@ -34,6 +35,7 @@
 namespace tessaly::gui {
 namespace {
 
+constexpr int kDesignWidth = 426;
 constexpr int kDesignHeight = 344;
 constexpr int kCollapsedHeight = 167;
 constexpr int kExpandedHeight = 339;
@@ -110,9 +112,6 @@ TfrmYahooProgressXX::TfrmYahooProgressXX(QWidget* mainWindow, TMemberSession& se
         p.list->setModel(p.model);
         p.list->setSelectionBehavior(QAbstractItemView::SelectRows);
         p.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        // Narrow number columns, so that the status fits beside them in the window's width.
-        p.list->header()->setDefaultSectionSize(fileForm ? 66 : 56);
-        p.list->header()->resizeSection(0, 110);
         connect(p.list, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
             RunGuarded(this, "Open the group's folder",
                        [this, index] { ListDblClick(index.row()); });
@@ -188,7 +187,12 @@ TfrmYahooProgressXX::TfrmYahooProgressXX(QWidget* mainWindow, TMemberSession& se
         trayFrame_ = (trayFrame_ + 1) % 4;
         ctrayApps_->setIcon(style()->standardIcon(frames[trayFrame_]));
     });
-    resize(426, kDesignHeight);
+    // The designed width is the least: the window opens as wide as its widest list needs to
+    // show every heading and the values a run usually writes whole.
+    int listWidth = 0;
+    for (TPage& p : pages_) listWidth = std::max(listWidth, FitColumnsToUsualValues(*p.list));
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max(kDesignWidth, listWidth + margins.left() + margins.right()), kDesignHeight);
 }
 
 TfrmYahooProgressXX::~TfrmYahooProgressXX() {

@@ -306,17 +306,17 @@ TLoginResult TMemberSession::RunLoginCommand() {
             ui_.SetStatusText("Getting Mygroups.Please wait...");
             GetMyGroups(result.names);
         }
-        // The start of showing the result; the front end fills its group list.
+        // The start of showing the result; the front end fills its group list. The login is
+        // over even when it found no group: the status says so before the error box.
         ui_.ResetProgressDialog();
+        ui_.SetStatusPanel(0, "Groups :" + std::to_string(result.names.size()));
+        ui_.SetStatusPanel(1, "Ready...");
+        ui_.SetStatusText("Ready...");
         if (result.names.empty()) {
             ui_.CommonMessageBox(
                 "Unable to Get Groups. Please Click the plus (+) button and add your group name",
                 TMessageKind::Error, false);
             result.addGroupWanted = true;
-        } else {
-            ui_.SetStatusPanel(0, "Groups :" + std::to_string(result.names.size()));
-            ui_.SetStatusPanel(1, "Ready...");
-            ui_.SetStatusText("Ready...");
         }
     }
     ui_.ResetProgressDialog();

@@ -126,7 +126,7 @@ TEST_F(ConfigCommandsTest, ImportRefusesAFolderWithoutAnExportAndCancelDoesNothi
     EXPECT_FALSE(fs::exists(ConfigurationFolder() + "stray.txt"));
 
     // The program's own folder chooser, cancelled: nothing is exported.
-    gui::TfrmYahooMain fresh;
+    gui::TfrmYahooMain fresh(gui::TSupportBox::Skipped);
     fresh.openUrl = nullptr;
     fresh.mnuItemExportConfigurationDataClick();
     EXPECT_EQ(boxes.Last(), std::string(kExportFolderCaption) + ": ");

@@ -19,7 +19,6 @@ class MainWindowTest : public TempHomeTest {
 protected:
     void SetUp() override {
         TempHomeTest::SetUp();
-        MarkStartValue();  // not the first start: no welcome box
         // Checked today: no update window opens by itself in the middle of a test.
         WriteUpdatedCheckedOn(Now());
     }
@@ -29,7 +28,7 @@ protected:
     }
     gui::TfrmYahooMain& Main() {
         if (!main_) {
-            main_ = std::make_unique<gui::TfrmYahooMain>();
+            main_ = std::make_unique<gui::TfrmYahooMain>(gui::TSupportBox::Skipped);
             main_->openUrl = [this](const QUrl& url) {
                 opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
             };

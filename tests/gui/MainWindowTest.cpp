@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "gui/MainWindowFixture.h"
@@ -208,6 +210,38 @@ TEST_F(MainWindowTest, SectionsAndTheStoredSection) {
     EXPECT_EQ(ReadDLMode(), SectionCode(TSection::Messages));
     m.tbSectionClick();
     EXPECT_EQ(m.Options().CurrentSection(), SectionCode(TSection::Files));
+}
+
+// Each section's button shows a picture of its own, none of them another command's.
+TEST_F(MainWindowTest, EachSectionHasItsOwnPicture) {
+    auto& m = Main();
+    auto* button = m.findChild<QToolButton*>(QStringLiteral("tbSection"));
+    ASSERT_NE(button, nullptr);
+    auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
+    std::vector<QImage> others;
+    for (QAction* a : m.findChildren<QAction*>())
+        if (!a->icon().isNull()) others.push_back(image(a->icon()));
+    std::vector<QImage> sections;
+    for (int i = 0; i < 3; ++i) {
+        m.tbSectionClick();
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage picture = image(button->icon());
+        for (const QImage& other : others) EXPECT_NE(picture, other);
+        for (const QImage& section : sections) EXPECT_NE(picture, section);
+        sections.push_back(picture);
+    }
+}
+
+// The box that asks the user to write to the maker comes at every start, not only at the first.
+TEST_F(MainWindowTest, SupportBoxAtEveryStart) {
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        BoxAnswers boxes;
+        boxes.Then(BoxAnswers::Ok());
+        gui::TfrmYahooMain main;
+        ASSERT_TRUE(WaitFor([&] { return boxes.AllUsed(); }, 10000));
+        EXPECT_EQ(boxes.Last().rfind("Information: Welcome to Tessaly.", 0), 0u) << boxes.Last();
+    }
 }
 
 TEST_F(MainWindowTest, MailAddressesArePercentEncodedAndGroupPagesOpen) {

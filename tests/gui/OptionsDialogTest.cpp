@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTest>
 
 #include "gui/OptionsForm.h"
 #include "gui/TfrmYahooOptions.h"
@@ -55,6 +56,40 @@ TEST_F(OptionsDialogTest, OkWritesTheControlsAndCancelNothing) {
     EXPECT_EQ(saved.intTimeOut, 10);
     EXPECT_EQ(saved.IncludeExtensions, (std::vector<std::string>{"C:JPG", "C:GIF"}));
     EXPECT_EQ(saved.strSaveDir, "/kept/");  // not shown by the dialog: kept
+}
+
+// A number typed outside a field's range is corrected to the nearest allowed value, also when
+// Ok comes while the field still has the focus; the field shows the corrected value when the
+// typing ends.
+TEST_F(OptionsDialogTest, TypedNumbersAreCorrectedIntoTheirRange) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::int32_t TYahooDownloadOptions::*option;
+        int stored;
+    };
+    const Case cases[] = {
+        {"txtDownloadTimeOut", "5", &TYahooDownloadOptions::intTimeOut, 10},
+        {"txtDownloadTimeOut", "500", &TYahooDownloadOptions::intTimeOut, 120},
+        {"txtDownloadTimeOut", "45", &TYahooDownloadOptions::intTimeOut, 45},
+        {"txtDownloadThreads", "0", &TYahooDownloadOptions::intThreadCount, 1},
+        {"txtDownloadThreads", "12", &TYahooDownloadOptions::intThreadCount, 9},
+        {"txtDownloadInterval", "3", &TYahooDownloadOptions::intDownloadDelay, 10},
+        {"txtDownloadInterval", "9999", &TYahooDownloadOptions::intDownloadDelay, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " typed as " + c.typed);
+        gui::TfrmYahooOptions dialog;
+        auto* field = dialog.findChild<QSpinBox*>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(dialog.SaveControls());
+        EXPECT_EQ(Stored().*c.option, c.stored);
+        QTest::keyClick(field, Qt::Key_Return);  // the typing ends
+        EXPECT_EQ(field->value(), c.stored);
+        EXPECT_EQ(field->cleanText().toInt(), c.stored);
+    }
 }
 
 TEST_F(OptionsDialogTest, ResetChangesTheControlsOnly) {

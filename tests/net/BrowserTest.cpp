@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "browser/HtmlForms.h"
@@ -260,6 +261,25 @@ TEST_F(BrowserTest, LoginCommandMessagesAndTheCacheChoice) {
               "Error: Login Error : Please check your Login and password.Please click Ok to check "
               "the correct Login "
               "parameters from the Help Website.");
+}
+
+// A member of no group: the login is over all the same, so the status says "Ready..." before
+// the box that offers to add a group.
+TEST_F(BrowserTest, LoginThatFindsNoGroupEndsReady) {
+    Ui().answerUser = "new_member";
+    Ui().answerPassword = "new-pass";
+    const TLoginResult result = Session().RunLoginCommand();
+    ASSERT_TRUE(result.loggedIn);
+    EXPECT_TRUE(result.names.empty());
+    EXPECT_TRUE(result.addGroupWanted);
+    const auto& s = Ui().status;
+    const auto ready = std::find(s.begin(), s.end(), "panel1: Ready...");
+    EXPECT_NE(ready, s.end());
+    EXPECT_EQ(std::find(ready, s.end(), "panel1: Working"), s.end());
+    EXPECT_NE(std::find(s.begin(), s.end(), "panel0: Groups :0"), s.end());
+    EXPECT_EQ(Ui().messages.back(),
+              "Error: Unable to Get Groups. Please Click the plus (+) button and add your group "
+              "name");
 }
 
 }  // namespace
