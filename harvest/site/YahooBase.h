@@ -56,7 +56,7 @@ public:
     [[nodiscard]] std::string GroupHomeURL() const;
 
     // Fetches the page; an error answer (400 and above) or no page at all is a failure, and a
-    // throttled answer is waited out and asked for again (harvest/Throttling.h) before it is one.
+    // throttled answer is waited out and asked for again (Throttling.h) before it is one.
     // LastFailure tells why the last failed fetch failed.
     DownloadStatus FetchPage(const std::string& url, TPagePtr& page);
     [[nodiscard]] const std::string& LastFailure() const { return lastFailure_; }
