@@ -119,168 +119,243 @@ void TMessageWalkWorker::EndRun() {
     writer_.Flush();
 }
 
-void TMessageWalkWorker::Walk(int i, const std::string& group, int chosenFirst, int chosenLast) {
-    const int n = static_cast<int>(inputs_.groups.size());
-    const TWalkPauses pauses = Pauses();
+// One group's walk: what its steps share.
+struct TMessageWalkWorker::TGroupWalk {
+    TGroupWalk(TMessageWalkWorker& worker, int index, const std::string& name, int from, int to)
+        : row(index),
+          group(name),
+          chosenFirst(from),
+          chosenLast(to),
+          site(worker, to, from, worker.inputs_.debugPages, worker.options_,
+               worker.inputs_.password, worker.inputs_.userName, Trim(name)) {}
+
+    const int row;
+    const std::string& group;
+    const int chosenFirst;
+    const int chosenLast;
+    TYahooAttachmentDownload site;
+    int first = 0;
+    int last = 0;
+    int walkLast = 0;  // the last message the walk takes
+    int current = 0;
+    TPagePtr page = TPage::None();
     int found = 0;
+    int saved = 0;
+    DownloadStatus result = dsOk;         // the section's outcome of the current message
+    DownloadStatus status = dsCompleted;  // how the walk ended
+    std::string reason;                   // why, for the group's row
+};
+
+void TMessageWalkWorker::Walk(int i, const std::string& group, int chosenFirst, int chosenLast) {
+    ResetGroupState();
+    TGroupWalk walk(*this, i, group, chosenFirst, chosenLast);
+    ShowItemLine("Getting Group Information.", 0);
+    if (!OpenGroup(walk) || !NarrowToChosenRange(walk) || !TakeFirstMessage(walk)) return;
+    WalkToEnd(walk);
+    FinishGroup(walk);
+}
+
+void TMessageWalkWorker::ResetGroupState() {
     // The group before left nothing to write, so the writer's state of the group is reset here.
     writeFailed_ = false;
     failedAt_ = 0;
     lastSaved_ = 0;
     itemsFailedAt_ = 0;
     itemsFailure_.clear();
-    TYahooAttachmentDownload site(*this, chosenLast, chosenFirst, inputs_.debugPages, options_,
-                                  inputs_.password, inputs_.userName, Trim(group));
-    ShowItemLine("Getting Group Information.", 0);
+}
+
+void TMessageWalkWorker::EndBeforeWalk(int i, DownloadStatus status, std::string reason) {
     // A group page that could not be fetched ends the group with the reason; one the user
     // stopped meanwhile (waiting out a throttled answer) is skipped.
-    auto failedBeforeWalk = [&](DownloadStatus status, std::string reason) {
-        if (StopCurrent() || StopAll()) {
-            if (StopCurrent()) ClearStopCurrent();
-            ReportGroup(i, 0, 0, 0, 0, dsSkipped);
-            return;
-        }
-        if (IsFailure(status)) PlayErrorSound(options_);
-        ReportGroup(i, 0, 0, 0, 0, status, std::move(reason));
-    };
-    if (std::string reason; !EnterGroup(site, reason)) {
-        failedBeforeWalk(dsError, std::move(reason));
+    if (StopCurrent() || StopAll()) {
+        if (StopCurrent()) ClearStopCurrent();
+        ReportGroup(i, 0, 0, 0, 0, dsSkipped);
         return;
+    }
+    if (IsFailure(status)) PlayErrorSound(options_);
+    ReportGroup(i, 0, 0, 0, 0, status, std::move(reason));
+}
+
+bool TMessageWalkWorker::OpenGroup(TGroupWalk& walk) {
+    auto& site = walk.site;
+    if (std::string reason; !EnterGroup(site, reason)) {
+        EndBeforeWalk(walk.row, dsError, std::move(reason));
+        return false;
     }
     const DownloadStatus init = site.InitGroup();
     if (init != dsOk) {
-        failedBeforeWalk(init, init == dsError ? site.LastFailure() : std::string());
-        return;
+        EndBeforeWalk(walk.row, init, init == dsError ? site.LastFailure() : std::string());
+        return false;
     }
     startPosition_ = site.GetLastPosition();  // (the writer is idle: the group before flushed)
     RemoveStaleTemporaries(site.MessagesFolder());  // left by a run that was killed
-    int first = site.FirstMessage();
-    int last = site.LastMessage();
+    walk.first = site.FirstMessage();
+    walk.last = site.LastMessage();
+    return true;
+}
+
+bool TMessageWalkWorker::NarrowToChosenRange(TGroupWalk& walk) {
+    auto& site = walk.site;
     // A range chosen for the group narrows the walk: from the first message at or above the
     // chosen first number to the last one at or below the chosen last number.
-    if (chosenFirst > first) {
+    if (walk.chosenFirst > walk.first) {
         // The index page that starts at the chosen number lists the first message at or above it.
         TPagePtr index;
-        if (site.FetchPage(site.MessagesURL() + Num(chosenFirst), index) != dsOk) {
-            failedBeforeWalk(dsError, site.LastFailure());
-            return;
+        if (site.FetchPage(site.MessagesURL() + Num(walk.chosenFirst), index) != dsOk) {
+            EndBeforeWalk(walk.row, dsError, site.LastFailure());
+            return false;
         }
-        const int atOrAbove = site.FirstMessageAtOrAbove(*index, chosenFirst);
-        first = atOrAbove > 0 ? atOrAbove : chosenFirst;
+        const int atOrAbove = site.FirstMessageAtOrAbove(*index, walk.chosenFirst);
+        walk.first = atOrAbove > 0 ? atOrAbove : walk.chosenFirst;
     }
-    const int walkLast = chosenLast > 0 ? std::min(last, chosenLast) : last;
-    if (first > walkLast) {
-        ReportGroup(i, 0, 0, 0, 0, dsNotAvailable);
-        return;
+    walk.walkLast = walk.chosenLast > 0 ? std::min(walk.last, walk.chosenLast) : walk.last;
+    if (walk.first > walk.walkLast) {
+        ReportGroup(walk.row, 0, 0, 0, 0, dsNotAvailable);
+        return false;
     }
+    return true;
+}
+
+bool TMessageWalkWorker::TakeFirstMessage(TGroupWalk& walk) {
+    const int i = walk.row;
+    const int first = walk.first;
+    const int last = walk.last;
     SetItemBarRange(first, last);
-    ReportGroup(i, first, last, first, found, dsProgress);
+    ReportGroup(i, first, last, first, walk.found, dsProgress);
     ShowItemLine(Format("Downloading Message %d  of %d", {Num(first), Num(last)}), first);
 
-    int current = first;
-    TPagePtr page = TPage::None();
-    int saved = 0;
-    DownloadStatus result = DownloadOne(i, current, site, page, saved);
-    found += saved;
+    walk.current = first;
+    TakeCurrent(walk);
     if (StopCurrent()) {
         ReportGroup(i, 0, 0, 0, 0, dsSkipped);
         ClearStopCurrent();
-        return;
+        return false;
     }
     if (StopAll()) {
         ReportGroup(i, 0, 0, 0, 0, dsSkipped);
-        return;
-    }
-    if (IsFailure(result)) {
-        PlayErrorSound(options_);
-        ReportGroup(i, first, last, first, found, result, site.LastFailure());
-        return;
-    }
-    DownloadStatus status = dsCompleted;
-    std::string reason;
-    auto stopped = [&] {
-        if (StopCurrent()) {
-            ClearStopCurrent();
-            status = dsSkipped;
-            return true;
-        }
-        if (StopAll()) {
-            ReportGroup(i, 0, 0, 0, 0, dsSkipped);
-            status = dsSkipped;
-            return true;
-        }
         return false;
-    };
-    for (;;) {
-        ReportGroup(i, first, last, current, found, dsProgress);
-        Pause(pauses.beforeNextMs);
-        const int next = site.NextMessageNumber(current, *page);
-        site.SaveDebugPage(page->Source(), Num(next) + ".html");
-        if (next == current) {
-            status = dsStopped;
-            break;
-        }
-        if (next == -1) {
-            site.SaveDebugPage(page->Source(), "ErrorWithInvalidNextPage.html");
-            status = dsError;
-            reason = "the page of message " + Num(current) + " is empty";
-            break;
-        }
-        if (next > walkLast) {  // past the chosen last number
-            status = result;
-            break;
-        }
-        current = next;
-        ShowItemLine(Format("Downloading Message %d  of %d", {Num(current), Num(last)}), current);
-        if (stopped()) break;
-        result = DownloadOne(i, current, site, page, saved);
-        found += saved;
-        Pause(pauses.afterFetchMs);
-        if (stopped()) break;
-        if (IsFailure(result)) {
-            PlayErrorSound(options_);
-            if (result != dsBlocked) site.SaveDebugPage(page->Source(), "UnExpectedErrorPage.html");
-            status = result;
-            reason = site.LastFailure();
-            break;
-        }
-        if (writeFailed_) {  // a message could not be saved: stop losing messages
-            PlayErrorSound(options_);
-            status = dsError;
-            break;
-        }
-        if (current == walkLast) {
-            status = result;
-            break;
-        }
-        RecordPosition(site, current);
     }
+    if (IsFailure(walk.result)) {
+        PlayErrorSound(options_);
+        ReportGroup(i, first, last, first, walk.found, walk.result, walk.site.LastFailure());
+        return false;
+    }
+    return true;
+}
+
+void TMessageWalkWorker::TakeCurrent(TGroupWalk& walk) {
+    walk.result = DownloadOne(walk.row, walk.current, walk.site, walk.page, walk.saved);
+    walk.found += walk.saved;
+}
+
+bool TMessageWalkWorker::StoppedInWalk(TGroupWalk& walk) {
+    if (StopCurrent()) {
+        ClearStopCurrent();
+        walk.status = dsSkipped;
+        return true;
+    }
+    if (StopAll()) {
+        ReportGroup(walk.row, 0, 0, 0, 0, dsSkipped);
+        walk.status = dsSkipped;
+        return true;
+    }
+    return false;
+}
+
+void TMessageWalkWorker::WalkToEnd(TGroupWalk& walk) {
+    const TWalkPauses pauses = Pauses();
+    for (;;) {
+        ReportGroup(walk.row, walk.first, walk.last, walk.current, walk.found, dsProgress);
+        Pause(pauses.beforeNextMs);
+        if (!MoveToNext(walk)) break;
+        ShowItemLine(Format("Downloading Message %d  of %d", {Num(walk.current), Num(walk.last)}),
+                     walk.current);
+        if (StoppedInWalk(walk)) break;
+        TakeCurrent(walk);
+        Pause(pauses.afterFetchMs);
+        if (StoppedInWalk(walk)) break;
+        if (CurrentEndsWalk(walk)) break;
+        RecordPosition(walk.site, walk.current);
+    }
+}
+
+bool TMessageWalkWorker::MoveToNext(TGroupWalk& walk) {
+    auto& site = walk.site;
+    const int next = site.NextMessageNumber(walk.current, *walk.page);
+    site.SaveDebugPage(walk.page->Source(), Num(next) + ".html");
+    if (next == walk.current) {
+        walk.status = dsStopped;
+        return false;
+    }
+    if (next == -1) {
+        site.SaveDebugPage(walk.page->Source(), "ErrorWithInvalidNextPage.html");
+        walk.status = dsError;
+        walk.reason = "the page of message " + Num(walk.current) + " is empty";
+        return false;
+    }
+    if (next > walk.walkLast) {  // past the chosen last number
+        walk.status = walk.result;
+        return false;
+    }
+    walk.current = next;
+    return true;
+}
+
+bool TMessageWalkWorker::CurrentEndsWalk(TGroupWalk& walk) {
+    if (IsFailure(walk.result)) {
+        PlayErrorSound(options_);
+        if (walk.result != dsBlocked)
+            walk.site.SaveDebugPage(walk.page->Source(), "UnExpectedErrorPage.html");
+        walk.status = walk.result;
+        walk.reason = walk.site.LastFailure();
+        return true;
+    }
+    if (writeFailed_) {  // a message could not be saved: stop losing messages
+        PlayErrorSound(options_);
+        walk.status = dsError;
+        return true;
+    }
+    if (walk.current == walk.walkLast) {
+        walk.status = walk.result;
+        return true;
+    }
+    return false;
+}
+
+void TMessageWalkWorker::FinishGroup(TGroupWalk& walk) {
     // A failure stores the message at which it failed: the next run offered it starts there.
-    RecordPosition(site, current, true, IsFailure(status));
+    RecordPosition(walk.site, walk.current, true, IsFailure(walk.status));
     writer_.Flush();  // the group's files and position are written before its row says so
+    TakeInSaveFailures(walk);
+    if (walk.reason.empty()) walk.reason = WalkNote();
+    const int i = walk.row;
+    const int n = static_cast<int>(inputs_.groups.size());
+    ReportGroup(i, walk.first, walk.last, walk.current, walk.found, walk.status, walk.reason);
+    ShowGroupLine(Format("Completed Group - %s (%d of %d)", {walk.group, Num(i + 1), Num(n)}),
+                  i + 1);
+    ShowItemLine(Format("Completed Message %d  of %d", {Num(walk.first), Num(walk.last)}),
+                 walk.last);
+    lastMessageOfRun_ = walk.last;
+}
+
+void TMessageWalkWorker::TakeInSaveFailures(TGroupWalk& walk) {
     if (writeFailed_.exchange(false)) {
-        if (status != dsError) PlayErrorSound(options_);
-        status = dsError;
-        current = failedAt_;
-        reason = "message " + Num(failedAt_) + " could not be saved: " + saveFailure_;
+        if (walk.status != dsError) PlayErrorSound(options_);
+        walk.status = dsError;
+        walk.current = failedAt_;
+        walk.reason = "message " + Num(failedAt_) + " could not be saved: " + saveFailure_;
     }
     if (itemsFailedAt_ != 0) {
-        if (IsFailure(status)) {
-            reason += "; before that, " + itemsFailure_;
+        if (IsFailure(walk.status)) {
+            walk.reason += "; before that, " + itemsFailure_;
         } else {
-            if (status != dsSkipped) {
+            if (walk.status != dsSkipped) {
                 PlayErrorSound(options_);
-                status = dsError;
+                walk.status = dsError;
             }
-            reason = itemsFailure_;
+            walk.reason = itemsFailure_;
         }
     }
-
-    if (reason.empty()) reason = WalkNote();
-    ReportGroup(i, first, last, current, found, status, reason);
-    ShowGroupLine(Format("Completed Group - %s (%d of %d)", {group, Num(i + 1), Num(n)}), i + 1);
-    ShowItemLine(Format("Completed Message %d  of %d", {Num(first), Num(last)}), last);
-    lastMessageOfRun_ = last;
 }
 
 }  // namespace tessaly

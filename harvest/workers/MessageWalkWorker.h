@@ -73,8 +73,36 @@ protected:
     static constexpr std::chrono::milliseconds kPositionInterval{250};
 
 private:
-    // The walk of one group; ends with the group's row reported.
+    // The walk of one group; ends with the group's row reported. Its steps share a TGroupWalk;
+    // OpenGroup, NarrowToChosenRange and TakeFirstMessage return false when they ended the group
+    // early, its row reported.
+    struct TGroupWalk;
     void Walk(int index, const std::string& group, int first, int last);
+    // Clears the writer's record of the group before (the writer is idle).
+    void ResetGroupState();
+    // Ends a group that failed or was stopped before its first message.
+    void EndBeforeWalk(int index, DownloadStatus status, std::string reason);
+    // Enters the group and learns its first and last message and its stored position.
+    [[nodiscard]] bool OpenGroup(TGroupWalk& walk);
+    // Narrows the walk to the range chosen for the group; none left: "Not Available".
+    [[nodiscard]] bool NarrowToChosenRange(TGroupWalk& walk);
+    // Shows the walk's start and hands the first message to the section.
+    [[nodiscard]] bool TakeFirstMessage(TGroupWalk& walk);
+    // Hands the current message to the section and counts what it saved.
+    void TakeCurrent(TGroupWalk& walk);
+    // Follows the links to the next messages until the walk ends; its end is in walk.status.
+    void WalkToEnd(TGroupWalk& walk);
+    // Reads the link to the next message and moves there; false when the walk ends here (the
+    // last message, a page without the link, past the chosen range).
+    [[nodiscard]] bool MoveToNext(TGroupWalk& walk);
+    // Whether a stop request ends the walk.
+    [[nodiscard]] bool StoppedInWalk(TGroupWalk& walk);
+    // Whether the current message ends the walk: a failure, a message not saved, the last one.
+    [[nodiscard]] bool CurrentEndsWalk(TGroupWalk& walk);
+    // Stores the position, waits for the writer and reports the group's row.
+    void FinishGroup(TGroupWalk& walk);
+    // Adds to the walk's end what the writer could not save and what items failed.
+    void TakeInSaveFailures(TGroupWalk& walk);
     // On the writer: records a grabbed group name or link once per run.
     void RecordGrabbed(const char* key, const std::string& entry);
 
