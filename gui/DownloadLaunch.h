@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harvest/GroupChoice.h"
+#include "harvest/workers/GroupChoice.h"
 
 namespace tessaly::gui {
 

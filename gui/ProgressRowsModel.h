@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "harvest/ProgressReports.h"
+#include "harvest/workers/ProgressReports.h"
 
 namespace tessaly::gui {
 

@@ -25,7 +25,7 @@
 #include "gui/ProgressRowsModel.h"
 #include "gui/TfrmCommonDlg.h"
 #include "gui/TfrmProgress.h"
-#include "harvest/YahooAttach.h"
+#include "harvest/site/YahooAttachmentDownload.h"
 #include "platform/ImageViewer.h"
 #include "platform/Pacing.h"
 #include "session/MemberSession.h"

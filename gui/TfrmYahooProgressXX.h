@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "harvest/ProgressReports.h"
-#include "harvest/SectionWorkers.h"
+#include "harvest/workers/ProgressReports.h"
+#include "harvest/workers/SectionWorkers.h"
 #include "text/IntList.h"
 #include "threading/UiThread.h"
 

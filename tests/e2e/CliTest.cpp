@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "groupsim/SimPages.h"
-#include "harvest/YahooAttach.h"
+#include "harvest/site/YahooAttachmentDownload.h"
 #include "platform/RegistryStore.h"
 #include "registry/GroupCache.h"
 #include "registry/RegistryAccess.h"

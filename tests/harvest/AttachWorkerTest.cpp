@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "harvest/AttachThread.h"
+#include "harvest/workers/AttachThread.h"
 #include "registry/GroupCache.h"
 #include "support/RecordingReporter.h"
 #include "support/SessionFixture.h"

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "files/SafeNames.h"
-#include "harvest/AttachmentIndex.h"
-#include "harvest/AttachmentNames.h"
-#include "harvest/YahooAttach.h"
+#include "harvest/indexes/AttachmentIndex.h"
+#include "harvest/indexes/AttachmentNames.h"
+#include "harvest/site/YahooAttachmentDownload.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
 #include "settings/DownloadOptions.h"

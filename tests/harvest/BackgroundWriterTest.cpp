@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "harvest/BackgroundWriter.h"
+#include "harvest/workers/BackgroundWriter.h"
 #include "support/TestEnv.h"
 
 namespace tessaly {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "harvest/FDLItem.h"
-#include "harvest/FilesIndex.h"
-#include "harvest/YahooFiles.h"
+#include "harvest/indexes/FilesIndex.h"
+#include "harvest/items/FDLItem.h"
+#include "harvest/site/YahooFiles.h"
 #include "platform/SpecialFolders.h"
 #include "settings/DownloadOptions.h"
 #include "support/NoSiteOwner.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "harvest/ItemCheck.h"
+#include "harvest/items/ItemCheck.h"
 
 namespace tessaly {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "harvest/ItemDownloads.h"
+#include "harvest/items/ItemDownloads.h"
 #include "net/HttpClient.h"
 #include "platform/Pacing.h"
 

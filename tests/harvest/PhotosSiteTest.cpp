@@ -3,9 +3,9 @@
 // the thumbnail switch, the keys of known photos, the retry time-outs and the save path.
 #include <gtest/gtest.h>
 
-#include "harvest/PDLItem.h"
-#include "harvest/PDLManager.h"
-#include "harvest/YahooPhotos.h"
+#include "harvest/items/PDLItem.h"
+#include "harvest/items/PDLManager.h"
+#include "harvest/site/YahooPhotos.h"
 #include "settings/DownloadOptions.h"
 #include "support/NoSiteOwner.h"
 #include "support/TestEnv.h"

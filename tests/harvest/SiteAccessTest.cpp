@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "harvest/ProgressReports.h"
-#include "harvest/YahooAttach.h"
+#include "harvest/site/YahooAttachmentDownload.h"
+#include "harvest/workers/ProgressReports.h"
 #include "settings/DownloadOptions.h"
 #include "support/TestEnv.h"
 #include "text/TextUtils.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "harvest/Sounds.h"
+#include "harvest/workers/Sounds.h"
 #include "settings/DownloadOptions.h"
 #include "support/TestEnv.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "harvest/TextThread.h"
+#include "harvest/workers/TextThread.h"
 #include "platform/Pacing.h"
 #include "registry/GroupCache.h"
 #include "support/RecordingReporter.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "harvest/YahooBase.h"
+#include "harvest/site/YahooBase.h"
 
 namespace tessaly::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "harvest/ProgressReports.h"
+#include "harvest/workers/ProgressReports.h"
 
 namespace tessaly::test {
 
