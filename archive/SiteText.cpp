@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "text/HtmlText.h"
+#include "text/TextUtils.h"
 #include "text/UrlUtils.h"
 
 namespace tessaly::archive {
@@ -68,11 +69,7 @@ std::string SizeText(std::uint64_t bytes) {
 }
 
 std::string HashName(std::string_view text) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
+    const std::uint64_t h = Fnv1a64(text);
     char buf[20];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;

@@ -24,6 +24,15 @@ std::string LowerCase(std::string_view text) {
     return out;
 }
 
+std::uint64_t Fnv1a64(std::string_view text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 // The candidates for the first character are found with memchr, one search per letter case, each
 // search moving forward only.
 std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {

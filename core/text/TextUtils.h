@@ -7,6 +7,7 @@
 // position 1 is the first character and 0 means "not found"; an index outside the text gives an
 // empty text or 0 instead of failing.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ namespace tessaly {
 }
 [[nodiscard]] std::string UpperCase(std::string_view text);
 [[nodiscard]] std::string LowerCase(std::string_view text);
+
+// The 64-bit FNV-1a hash of `text`: a short stable name for a long key (the same on every
+// machine and in every run, so names made from it can be kept in files).
+[[nodiscard]] std::uint64_t Fnv1a64(std::string_view text);
 
 // The byte offset of the first `part` in `text` at or after `from`, without regard to case;
 // npos when there is none (an empty part is found at `from`).

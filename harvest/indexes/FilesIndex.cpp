@@ -19,11 +19,7 @@ namespace {
 // name keeps its start and ends with a hash of the whole, so it still reads back as itself.
 std::string FitLine(std::string text, std::size_t room) {
     if (text.size() <= room) return text;
-    std::uint64_t h = 1469598103934665603ull;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
+    const std::uint64_t h = Fnv1a64(text);
     char tail[24];
     std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(h));
     text.resize(room - std::strlen(tail));

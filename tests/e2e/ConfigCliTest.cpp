@@ -324,14 +324,25 @@ TEST_F(ConfigCliTest, CompletionKnowsEveryCommandAndOption) {
         }
         return out;
     };
-    const std::set<std::string> commands = {"login",         "groups",        "download",
-                                            "export-config", "import-config", "check-update"};
+    const std::set<std::string> commands = {
+        "login", "groups", "download", "export-config", "import-config", "check-update", "archive"};
     std::set<std::string> expected = commands;
     expected.insert({"--help", "--version"});
     EXPECT_EQ(complete("tessaly-cli ''"), expected);
-    for (const auto& command : commands) {
-        std::set<std::string> help = optionsOf(Run({command, "--help"}).out);
-        EXPECT_EQ(complete("tessaly-cli " + command + " --"), help) << command;
+    // The commands the help lists are those the completion knows.
+    const std::string help = Run({"--help"}).out;
+    for (const auto& command : commands)
+        EXPECT_NE(help.find("  " + command + " "), std::string::npos) << command;
+    EXPECT_EQ(complete("tessaly-cli archive ''"),
+              (std::set<std::string>{"build", "mbox", "--help"}));
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"login"},         {"groups"},       {"download"},         {"export-config"},
+        {"import-config"}, {"check-update"}, {"archive", "build"}, {"archive", "mbox"}};
+    for (std::vector<std::string> words : commandLines) {
+        std::string typed = "tessaly-cli";
+        for (const auto& w : words) typed += " " + w;
+        words.push_back("--help");
+        EXPECT_EQ(complete(typed + " --"), optionsOf(Run(words).out)) << typed;
     }
     EXPECT_EQ(complete("tessaly-cli download --section ph"), std::set<std::string>{"photos"});
 }
