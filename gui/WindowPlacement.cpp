@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 namespace tessaly::gui {
 namespace {
@@ -24,6 +25,7 @@ public:
     QPointer<QWidget> over;
     bool placed = false;    // placed at its first show
     bool settled = false;   // framed by the window manager and looked at once more
+    QMargins settledFrame;  // the frame it was last placed with
     bool usersOwn = false;  // the user clicked or typed in it: its size and place are theirs
 };
 
@@ -68,11 +70,19 @@ QMargins FrameOf(const QWidget& w) {
     return handle != nullptr && w.isVisible() ? handle->frameMargins() : QMargins();
 }
 
-// Framed once the window system reports a frame; while the window is still being mapped it may
-// report one computed from a size the window does not have yet, which is no frame.
+// Framed once the window system reports a frame. While the window is still being mapped it may
+// report one computed from a position or size the window does not have yet (sides below zero, a
+// bottom border with no title bar, one side hundreds of pixels wide), which is no frame. A window
+// manager's frame is a title bar and borders: small sides, left and right alike, and a top at
+// least as tall as any other side.
 bool Framed(const QWidget& w) {
     const QMargins m = FrameOf(w);
-    return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+    constexpr int kWidestBorder = 64;
+    constexpr int kTallestTitle = 128;
+    const int widestSide = std::max({m.left(), m.right(), m.bottom()});
+    return !m.isNull() && std::min({m.left(), m.right(), m.bottom()}) >= 0 &&
+           widestSide <= kWidestBorder && m.top() <= kTallestTitle && m.top() >= widestSide &&
+           std::abs(m.left() - m.right()) <= kWidestBorder / 8;
 }
 
 QRect OverRect(const QWidget& window, const TPlacementInfo& info) {
@@ -131,13 +141,17 @@ protected:
             return false;
         }
         TPlacementInfo* info = InfoOf(*w, false);
-        if (info == nullptr || !info->placed || info->usersOwn || !w->isVisible() || !Framed(*w))
+        if (info == nullptr || !info->placed || info->usersOwn || !w->isVisible() ||
+            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 || !Framed(*w))
             return false;
-        if (!info->settled) {
+        if (!info->settled || FrameOf(*w) != info->settledFrame) {
             // The window manager framed the window: the frame now known is the next windows'
             // guess, and this window is placed once more with it (moved only when not in place).
+            // A frame that changes later (a mapping that reported an early guess) places it again;
+            // the user's own moves of the frame keep its sides and are left alone.
             info->settled = true;
-            KnownFrame() = FrameOf(*w);
+            info->settledFrame = FrameOf(*w);
+            KnownFrame() = info->settledFrame;
             Place(*w, *info, KnownFrame());
         } else if (type == QEvent::Resize) {
             // A window that grows or shrinks by itself before the user touched it stays centred
