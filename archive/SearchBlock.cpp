@@ -171,28 +171,88 @@ private:
 
 }  // namespace
 
-std::string SearchBlockScript(const std::string& group, std::int64_t block,
-                              std::vector<TBlockMessage>& messages) {
+namespace {
+
+// The text with blanks collapsed, cut before the first character that starts at `limit` bytes
+// or beyond.
+std::string ExcerptText(std::string_view text, std::size_t limit) {
+    std::string out;
+    out.reserve(std::min(text.size(), limit + 4));
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+            blank = !out.empty();
+            continue;
+        }
+        const bool continues = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (out.size() + (blank ? 1 : 0) >= limit && !continues) break;
+        if (blank) out.push_back(' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+int ShardOfWord(std::string_view word) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : word) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return static_cast<int>(hash % kWordShards);
+}
+
+TBlockIndex SearchBlockIndex(const std::string& group, std::int64_t block,
+                             std::vector<TBlockMessage>& messages) {
     std::sort(messages.begin(), messages.end(), [](const TBlockMessage& a, const TBlockMessage& b) {
         return a.entry->number < b.entry->number;
     });
-    std::string out = "TS.block(" + JsString(group) + "," + std::to_string(block) + ",[\n";
+    TBlockIndex index;
     TPostings postings;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const TCatalogEntry& e = *messages[i].entry;
-        out += "[" + std::to_string(e.number) + "," + JsString(e.file) + "," + OrNull(e.subject) +
-               "," + OrNull(e.author) + "," +
-               (e.date ? JsString(e.date->ShortText()) : OrNull(e.dateText)) + "]";
-        out += i + 1 < messages.size() ? ",\n" : "\n";
-        const auto position = static_cast<std::uint32_t>(i);
-        ForEachWord(messages[i].text, [&](std::string_view word) { postings.Add(word, position); });
+    std::string chunk;
+    std::int64_t chunkNumber = -1;
+    auto closeChunk = [&] {
+        if (chunkNumber < 0) return;
+        chunk += "]);\n";
+        index.chunks.emplace_back(chunkNumber, std::move(chunk));
+        chunk.clear();
+    };
+    for (const TBlockMessage& m : messages) {
+        const TCatalogEntry& e = *m.entry;
+        const std::int64_t c = e.number / kChunkSize;
+        if (c != chunkNumber) {
+            closeChunk();
+            chunkNumber = c;
+            chunk = "TS.chunk(" + JsString(group) + "," + std::to_string(c) + ",[\n";
+        } else {
+            chunk += ",\n";
+        }
+        chunk += "[" + std::to_string(e.number) + "," + JsString(e.file) + "," + OrNull(e.subject) +
+                 "," + OrNull(e.author) + "," +
+                 (e.date ? JsString(e.date->ShortText()) : OrNull(e.dateText)) + "," +
+                 JsString(ExcerptText(m.text, kExcerptText)) + "]";
+        const auto offset = static_cast<std::uint32_t>(e.number - block * kBlockSize);
+        auto add = [&](std::string_view word) { postings.Add(word, offset); };
+        ForEachWord(m.text, add);
+        if (e.subject) ForEachWord(*e.subject, add);
+        if (e.author) {
+            ForEachWord(*e.author, add);
+            std::string author;
+            ForEachWord(*e.author, [&](std::string_view word) {
+                author.assign(1, '@');
+                author += word;
+                postings.Add(author, offset);
+            });
+        }
     }
-    // Words in order, so the same messages always give the same script.
-    out += "],{\n";
-    bool first = true;
+    closeChunk();
+    // Words in order, so the same messages always give the same pieces.
+    std::vector<std::string> pieces(kWordShards);
     postings.ForEachWord([&](std::string_view word, std::span<const std::uint32_t> list) {
-        if (!first) out += ",\n";
-        first = false;
+        std::string& out = pieces[static_cast<std::size_t>(ShardOfWord(word))];
+        out += out.empty() ? std::to_string(block) + ":{" : ",";
         out += JsString(word);
         out += ":\"";
         std::uint32_t previous = 0;
@@ -203,8 +263,26 @@ std::string SearchBlockScript(const std::string& group, std::int64_t block,
         }
         out.push_back('"');
     });
-    out += "});\n";
+    for (std::string& piece : pieces) {
+        if (!piece.empty()) piece.push_back('}');
+        index.pieces += piece;
+        index.pieces.push_back('\n');
+    }
     for (TBlockMessage& m : messages) m.text = {};
+    return index;
+}
+
+std::string ShardScript(const std::string& group, int shard,
+                        const std::vector<std::string_view>& pieces) {
+    std::string out = "TS.words(" + JsString(group) + "," + std::to_string(shard) + ",{";
+    bool first = true;
+    for (const std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += piece;
+    }
+    out += "});\n";
     return out;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The words the search knows a message by: runs of letters and digits (in any script) of the
 // subject, the author and the text, in lower case, at least two and at most 40 UTF-16 units
-// long. The search page cuts a query the same way (search.js), so both sides agree.
+// long. Runs of the scripts written without blanks between words (Han, Hiragana, Katakana,
+// Thai, Lao, Khmer, Myanmar) give instead every pair of neighbouring characters. The search page
+// cuts a query the same way (search.js), so both sides agree.
 
 #include <array>
 #include <cstdint>

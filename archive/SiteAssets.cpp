@@ -1,5 +1,6 @@
 #include "archive/SiteAssets.h"
 
+#include "archive/SearchBlock.h"
 #include "archive/SiteText.h"
 
 namespace tessaly::archive {
@@ -38,6 +39,11 @@ form.search input[type=search] { font-size: 16px; padding: 5px 8px; width: 60%; 
 form.search button { font-size: 16px; padding: 5px 14px; }
 ol.results li { margin: 6px 0; background: #fff; padding: 6px 10px; border: 1px solid #e3e4ea; }
 ol.results .meta { color: #555; font-size: 13px; }
+ol.results .excerpt { margin: 4px 0 0; color: #333; font-size: 14px; }
+ol.results mark { background: #ffe58a; padding: 0 1px; }
+form.search select { font-size: 14px; padding: 4px; }
+p.pager a, p.pager span { margin-right: 14px; }
+p.syntax { color: #555; font-size: 13px; }
 footer { text-align: center; color: #8a8f99; font-size: 12px; padding: 16px; }
 )CSS";
     return css;
@@ -46,9 +52,11 @@ footer { text-align: center; color: #8a8f99; font-size: 12px; padding: 16px; }
 const std::string& SearchPage() {
     static const std::string page = PageHead("Search the archive", "") +
                                     R"HTML(<h1>Search the messages</h1>
-<form class="search" id="form"><input type="search" id="q" name="q" placeholder="words in the subject, author or text" autofocus> <button type="submit">Search</button></form>
-<p class="summary" id="status">Every word must appear in a message; end a word with * to match words that begin with it.</p>
+<form class="search" id="form"><input type="search" id="q" name="q" placeholder="words in the subject, author or text" autofocus> <select id="group"><option value="">All groups</option></select> <select id="sort"><option value="new">Newest first</option><option value="words">Most of the words first</option></select> <button type="submit">Search</button></form>
+<p class="syntax">Every word must appear in a message (with &ldquo;Most of the words first&rdquo;, any of them). <code>"two words"</code> finds a phrase, <code>from:name</code> the messages of an author, <code>after:2004-12-01</code> and <code>before:2005-01-31</code> those of a period, <code>group:name</code> one group; end a word with * to match words that begin with it.</p>
+<p class="summary" id="status"></p>
 <ol class="results" id="results"></ol>
+<p class="pager" id="pager"></p>
 <script src="search.js"></script>
 <script src="search/groups.js"></script>
 <script>TS.start();</script>
@@ -58,68 +66,113 @@ const std::string& SearchPage() {
 
 const std::string& SearchScript() {
     static const std::string script =
-        R"JS(// The archive's search, in the browser with no server: search/groups.js lists the groups and
-// their index blocks, and each block script (search/GROUP/K.js) hands over its messages and, for
-// every word, the positions of the messages that hold it.
+        R"JS(// The archive's search, in the browser with no server (the site opens from a folder, where
+// pages may load scripts but not fetch files). search/groups.js lists the groups; per group,
+// search/GROUP/wS.js holds the words whose hash falls in shard S, each with the numbers of the
+// messages that hold it (per block of 1000 numbers: base-36 differences from the block's first
+// number), search/GROUP/t/C.js the parts and text of messages C*100 to C*100+99 and
+// search/GROUP/days.js the day of every dated message. A search loads the shards of its words,
+// then the texts of the results shown (and of all candidates for a phrase), then the days when
+// it filters by date or sorts the results of several groups.
 var TS = (function () {
   "use strict";
-  var groups = [], blocks = {}, loading = null, waiting = [];
-  var MAX_SHOWN = 500;
+  var SHARDS = )JS" +
+        std::to_string(kWordShards) + R"JS(, CHUNK = )JS" + std::to_string(kChunkSize) +
+        R"JS(, BLOCK = )JS" + std::to_string(kBlockSize) + R"JS(, PAGE = 20;
+  var JOINED = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Thai}\p{sc=Lao}\p{sc=Khmer}\p{sc=Myanmar}]/u;
+  var groups = [], loaded = {}, pending = {}, words = {}, chunks = {}, days = {};
 
-  // The same cut as the index: runs of letters and digits, lower case, 2 to 40 units long.
-  function words(text) {
-    var found = text.toLowerCase().match(/[\p{L}\p{N}]+/gu) || [];
-    return found.filter(function (w) { return w.length >= 2 && w.length <= 40; });
-  }
-  function terms(query) {
+  // The same cut as the index: runs of letters and digits, lower case, 2 to 40 units long; runs
+  // of the scripts written without blanks as their pairs of neighbouring characters.
+  function cut(text) {
     var out = [];
-    query.split(/\s+/).forEach(function (token) {
-      var prefix = /\*$/.test(token), ws = words(token);
-      ws.forEach(function (w, i) { out.push({ word: w, prefix: prefix && i === ws.length - 1 }); });
+    (text.toLowerCase().match(/[\p{L}\p{N}]+/gu) || []).forEach(function (run) {
+      var parts = run.match(/([\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Thai}\p{sc=Lao}\p{sc=Khmer}\p{sc=Myanmar}]+|[^\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Thai}\p{sc=Lao}\p{sc=Khmer}\p{sc=Myanmar}]+)/gu) || [];
+      parts.forEach(function (part) {
+        if (JOINED.test(part)) {
+          var cs = Array.from(part);
+          for (var i = 0; i + 1 < cs.length; i++) out.push(cs[i] + cs[i + 1]);
+        } else if (part.length >= 2 && part.length <= 40) {
+          out.push(part);
+        }
+      });
     });
     return out;
   }
-  function positions(encoded) {
-    var out = [], at = 0;
-    encoded.split(",").forEach(function (d) { at += parseInt(d, 36); out.push(at); });
-    return out;
+  function shardOf(word) {
+    var bytes = new TextEncoder().encode(word), h = 0x811c9dc5;
+    for (var i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+    return h % SHARDS;
   }
-  function matching(index, term) {
-    var set = {};
-    if (!term.prefix) {
-      if (Object.prototype.hasOwnProperty.call(index, term.word))
-        positions(index[term.word]).forEach(function (p) { set[p] = true; });
-      return set;
+  // The query's parts: terms (each a word of the index, maybe a prefix), phrases, and filters.
+  function parse(query) {
+    var q = { terms: [], phrases: [], marks: [], group: "", before: "", after: "", any: false };
+    var re = /(\w+):("[^"]*"|\S+)|"([^"]*)"?|(\S+)/g, m;
+    function add(text, author, prefix) {
+      var ws = cut(text);
+      ws.forEach(function (w, i) {
+        q.terms.push({ word: (author ? "@" : "") + w, prefix: prefix && i === ws.length - 1 });
+      });
+      if (!author && text) q.marks.push(text.replace(/\*$/, ""));
+      return ws.length;
     }
-    Object.keys(index).forEach(function (w) {
-      if (w.lastIndexOf(term.word, 0) === 0) positions(index[w]).forEach(function (p) { set[p] = true; });
+    while ((m = re.exec(query)) !== null) {
+      var key = m[1] ? m[1].toLowerCase() : "", value = m[2] ? m[2].replace(/^"|"$/g, "") : "";
+      if (key === "from") add(value, true, false);
+      else if (key === "group") q.group = value.toLowerCase();
+      else if (key === "before" && /^\d{4}-\d\d-\d\d$/.test(value)) q.before = value.replace(/-/g, "");
+      else if (key === "after" && /^\d{4}-\d\d-\d\d$/.test(value)) q.after = value.replace(/-/g, "");
+      else if (m[3] !== undefined) { if (add(m[3], false, false) > 0) q.phrases.push(m[3].toLowerCase().replace(/\s+/g, " ").trim()); }
+      else add(m[0], false, /\*$/.test(m[0]));
+    }
+    return q;
+  }
+  function load(files, done) {
+    var left = 0;
+    function one(f) {
+      return function () {
+        loaded[f] = true;
+        (pending[f] || []).splice(0).forEach(function (cb) { cb(); });
+      };
+    }
+    function finished() { if (--left === 0) done(); }
+    files.forEach(function (f) {
+      if (loaded[f]) return;
+      left += 1;
+      if (pending[f]) { pending[f].push(finished); return; }
+      pending[f] = [finished];
+      var s = document.createElement("script");
+      s.src = f;
+      s.onload = s.onerror = one(f);
+      document.head.appendChild(s);
+    });
+    if (left === 0) done();
+  }
+  function numbersOf(g, term) {
+    var set = {};
+    function take(block, encoded) {
+      var at = block * BLOCK;
+      encoded.split(",").forEach(function (d) { at += parseInt(d, 36); set[at] = true; });
+    }
+    var shards = term.prefix ? Array.from({ length: SHARDS }, function (_, i) { return i; }) : [shardOf(term.word)];
+    shards.forEach(function (s) {
+      var index = words[g.name + "/" + s] || {};
+      Object.keys(index).forEach(function (block) {
+        var b = index[block];
+        if (!term.prefix) {
+          if (Object.prototype.hasOwnProperty.call(b, term.word)) take(+block, b[term.word]);
+          return;
+        }
+        Object.keys(b).forEach(function (w) { if (w.lastIndexOf(term.word, 0) === 0) take(+block, b[w]); });
+      });
     });
     return set;
   }
-  function load(done) {
-    if (loading === false) { done(); return; }
-    waiting.push(done);
-    if (loading) return;
-    var files = [];
-    groups.forEach(function (g) {
-      g.blocks.forEach(function (k) { files.push("search/" + g.dir + "/" + k + ".js"); });
-    });
-    var left = files.length;
-    loading = true;
-    function one() {
-      left -= 1;
-      if (left > 0) return;
-      loading = false;
-      waiting.splice(0).forEach(function (f) { f(); });
-    }
-    if (left === 0) { left = 1; one(); return; }
-    files.forEach(function (f) {
-      var s = document.createElement("script");
-      s.src = f;
-      s.onload = one;
-      s.onerror = one;
-      document.head.appendChild(s);
-    });
+  function chunkFile(g, n) { return "search/" + g.dir + "/t/" + Math.floor(n / CHUNK) + ".js"; }
+  function messageOf(g, n) {
+    var c = chunks[g.name + "/" + Math.floor(n / CHUNK)] || [];
+    for (var i = 0; i < c.length; i++) if (c[i][0] === n) return c[i];
+    return null;
   }
   function text(tag, cls, content) {
     var e = document.createElement(tag);
@@ -127,69 +180,184 @@ var TS = (function () {
     e.textContent = content;
     return e;
   }
-  function run(query) {
+  // An excerpt of the text around the first match, the matched words marked.
+  function excerpt(body, marks) {
+    var p = document.createElement("p"), lower = body.toLowerCase(), first = -1;
+    p.className = "excerpt";
+    marks.forEach(function (w) { var at = lower.indexOf(w); if (at >= 0 && (first < 0 || at < first)) first = at; });
+    var from = Math.max(0, first - 80), to = Math.min(body.length, from + 240);
+    if (from > 0) { while (from < first && !/\s/.test(body[from - 1])) from++; }
+    var part = body.slice(from, to), low = part.toLowerCase(), at = 0;
+    if (from > 0) p.appendChild(document.createTextNode("\u2026 "));
+    while (at < part.length) {
+      var next = -1, len = 0;
+      marks.forEach(function (w) {
+        var k = low.indexOf(w, at);
+        if (k >= 0 && (next < 0 || k < next || (k === next && w.length > len))) { next = k; len = w.length; }
+      });
+      if (next < 0) { p.appendChild(document.createTextNode(part.slice(at))); break; }
+      if (next > at) p.appendChild(document.createTextNode(part.slice(at, next)));
+      p.appendChild(text("mark", "", part.slice(next, next + len)));
+      at = next + len;
+    }
+    if (to < body.length) p.appendChild(document.createTextNode(" \u2026"));
+    return p;
+  }
+  function run(query, sort, groupName, page, done) {
     var status = document.getElementById("status"), list = document.getElementById("results");
-    list.textContent = "";
-    var ts = terms(query);
-    if (ts.length === 0) { status.textContent = "Type a word of two letters or more."; return; }
-    var hits = [];
-    groups.forEach(function (g) {
-      g.blocks.forEach(function (k) {
-        var b = blocks[g.name + "/" + k];
-        if (!b) return;
-        var found = null;
-        ts.forEach(function (t) {
-          var set = matching(b.index, t);
-          if (found === null) { found = set; return; }
-          Object.keys(found).forEach(function (p) { if (!set[p]) delete found[p]; });
-        });
-        Object.keys(found || {}).forEach(function (p) { hits.push({ group: g, m: b.messages[p] }); });
+    var pager = document.getElementById("pager");
+    var q = parse(query);
+    if (groupName) q.group = groupName.toLowerCase();
+    q.any = sort === "words";
+    var marks = q.marks.concat(q.phrases).map(function (m) { return m.toLowerCase(); }).filter(function (m) { return m.length > 0; });
+    var chosen = groups.filter(function (g) { return !q.group || g.name.toLowerCase() === q.group; });
+    if (q.terms.length === 0) {
+      list.textContent = "";
+      pager.textContent = "";
+      status.textContent = "Type a word of two letters or more.";
+      if (done) done();
+      return;
+    }
+    var files = [];
+    chosen.forEach(function (g) {
+      q.terms.forEach(function (t) {
+        var shards = t.prefix ? Array.from({ length: SHARDS }, function (_, i) { return i; }) : [shardOf(t.word)];
+        shards.forEach(function (s) { files.push("search/" + g.dir + "/w" + s + ".js"); });
       });
     });
-    hits.sort(function (a, b) {
-      return a.group.order - b.group.order || a.m[0] - b.m[0];
+    load(files, function () {
+      var hits = [];
+      chosen.forEach(function (g) {
+        var count = {};
+        q.terms.forEach(function (t) {
+          Object.keys(numbersOf(g, t)).forEach(function (n) { count[n] = (count[n] || 0) + 1; });
+        });
+        Object.keys(count).forEach(function (n) {
+          if (q.any || count[n] === q.terms.length) hits.push({ group: g, n: +n, count: count[n] });
+        });
+      });
+      var needDays = q.before || q.after || new Set(hits.map(function (h) { return h.group.name; })).size > 1;
+      var dayFiles = needDays ? chosen.map(function (g) { return "search/" + g.dir + "/days.js"; }) : [];
+      load(dayFiles, function () {
+        hits.forEach(function (h) { h.day = (days[h.group.name] || {})[h.n] || 0; });
+        if (q.before) hits = hits.filter(function (h) { return h.day && String(h.day) < q.before; });
+        if (q.after) hits = hits.filter(function (h) { return h.day && String(h.day) > q.after; });
+        hits.sort(function (a, b) {
+          return (q.any ? b.count - a.count : 0) || b.day - a.day || a.group.order - b.group.order || b.n - a.n;
+        });
+        // A phrase is checked against the texts of all candidates.
+        var check = q.phrases.length > 0 ? hits : hits.slice(page * PAGE, page * PAGE + PAGE);
+        var textFiles = Array.from(new Set(check.map(function (h) { return chunkFile(h.group, h.n); })));
+        load(textFiles, function () {
+          if (q.phrases.length > 0) {
+            hits = hits.filter(function (h) {
+              var m = messageOf(h.group, h.n);
+              if (!m) return false;
+              var all = ((m[2] || "") + " " + (m[5] || "")).toLowerCase().replace(/\s+/g, " ");
+              return q.phrases.every(function (p) { return all.indexOf(p) >= 0; });
+            });
+          }
+          var pages = Math.max(1, Math.ceil(hits.length / PAGE));
+          if (page >= pages) page = pages - 1;
+          var shown = hits.slice(page * PAGE, page * PAGE + PAGE);
+          load(Array.from(new Set(shown.map(function (h) { return chunkFile(h.group, h.n); }))), function () {
+            show(query, hits, shown, page, pages, marks);
+            if (done) done();
+          });
+        });
+      });
     });
+  }
+  function show(query, hits, shown, page, pages, marks) {
+    var status = document.getElementById("status"), list = document.getElementById("results");
+    var pager = document.getElementById("pager");
+    list.textContent = "";
+    list.start = page * PAGE + 1;
     status.textContent = hits.length + (hits.length === 1 ? " message matches" : " messages match") +
-      " \u201c" + query + "\u201d" + (hits.length > MAX_SHOWN ? "; the first " + MAX_SHOWN + " are shown." : ".");
-    hits.slice(0, MAX_SHOWN).forEach(function (h) {
-      var li = document.createElement("li"), m = h.m;
+      " \u201c" + query + "\u201d" + (pages > 1 ? "; page " + (page + 1) + " of " + pages + "." : ".");
+    shown.forEach(function (h) {
+      var m = messageOf(h.group, h.n) || [h.n, "", null, null, null, ""];
+      var li = document.createElement("li");
       li.className = "hit";
       li.setAttribute("data-group", h.group.name);
-      li.setAttribute("data-number", String(m[0]));
+      li.setAttribute("data-number", String(h.n));
       var a = text("a", m[2] === null ? "unknown" : "", m[2] === null ? "unknown subject" : m[2]);
       a.href = h.group.messages + encodeURIComponent(m[1]);
       li.appendChild(a);
       li.appendChild(document.createElement("br"));
       li.appendChild(text("span", "meta", h.group.name + " #" + m[0] + " \u00b7 " +
         (m[3] === null ? "unknown author" : m[3]) + " \u00b7 " + (m[4] === null ? "unknown date" : m[4])));
+      if (m[5]) li.appendChild(excerpt(m[5], marks));
       list.appendChild(li);
     });
+    pager.textContent = "";
+    function link(label, p) {
+      var a = text("a", "", label);
+      a.href = "#" + address(current.q, current.sort, current.group, p);
+      pager.appendChild(a);
+    }
+    if (page > 0) link("\u2190 Newer results", page - 1);
+    if (pages > 1) pager.appendChild(text("span", "", "Page " + (page + 1) + " of " + pages));
+    if (page + 1 < pages) link("Older results \u2192", page + 1);
   }
-  function queryOfAddress() {
-    var h = /[#&?]q=([^&]*)/.exec(location.hash) || /[?&]q=([^&]*)/.exec(location.search);
+  var current = { q: "", sort: "new", group: "", page: 0 };
+  function address(q, sort, group, page) {
+    return "q=" + encodeURIComponent(q) + (sort !== "new" ? "&sort=" + sort : "") +
+      (group ? "&group=" + encodeURIComponent(group) : "") + (page > 0 ? "&page=" + (page + 1) : "");
+  }
+  function param(name) {
+    var h = new RegExp("[#&?]" + name + "=([^&]*)").exec(location.hash) ||
+      new RegExp("[?&]" + name + "=([^&]*)").exec(location.search);
     return h ? decodeURIComponent(h[1].replace(/\+/g, " ")) : "";
+  }
+  // For the benchmark: the searches of "bench=word,word,..." one after another, each from
+  // nothing loaded, their times in milliseconds written into the page.
+  function bench(list) {
+    var times = [], k = 0;
+    function next() {
+      if (k === list.length) {
+        var out = document.createElement("pre");
+        out.id = "bench";
+        out.textContent = "times " + times.join(" ");
+        document.body.appendChild(out);
+        return;
+      }
+      loaded = {}; pending = {}; words = {}; chunks = {}; days = {};
+      var t0 = performance.now();
+      run(list[k++], "new", "", 0, function () { times.push((performance.now() - t0).toFixed(1)); setTimeout(next, 0); });
+    }
+    next();
   }
   function start() {
     var input = document.getElementById("q"), form = document.getElementById("form");
+    var sortBox = document.getElementById("sort"), groupBox = document.getElementById("group");
+    groups.forEach(function (g) { var o = text("option", "", g.name); o.value = g.name; groupBox.appendChild(o); });
     function fromAddress() {
-      var q = queryOfAddress();
-      input.value = q;
-      if (q) {
+      current = { q: param("q"), sort: param("sort") === "words" ? "words" : "new", group: param("group"),
+                  page: Math.max(0, (parseInt(param("page"), 10) || 1) - 1) };
+      input.value = current.q;
+      sortBox.value = current.sort;
+      groupBox.value = current.group;
+      if (current.q) {
         document.getElementById("status").textContent = "Searching\u2026";
-        load(function () { run(q); });
+        run(current.q, current.sort, current.group, current.page);
       }
     }
     form.addEventListener("submit", function (ev) {
       ev.preventDefault();
-      location.hash = "q=" + encodeURIComponent(input.value);
+      location.hash = address(input.value, sortBox.value, groupBox.value, 0);
     });
     window.addEventListener("hashchange", fromAddress);
-    fromAddress();
+    var b = param("bench");
+    if (b) bench(b.split(",")); else fromAddress();
   }
   return {
     groups: function (list) { groups = list; groups.forEach(function (g, i) { g.order = i; }); },
-    block: function (group, k, messages, index) {
-      blocks[group + "/" + k] = { messages: messages, index: index };
+    words: function (group, shard, index) { words[group + "/" + shard] = index; },
+    chunk: function (group, c, messages) { chunks[group + "/" + c] = messages; },
+    days: function (group, list) {
+      var d = days[group] = {};
+      for (var i = 0; i + 1 < list.length; i += 2) d[list[i]] = list[i + 1];
     },
     start: start
   };

@@ -20,6 +20,7 @@
 #include "archive/SiteText.h"
 #include "archive/Thumbnails.h"
 #include "platform/CompleteFile.h"
+#include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
 
@@ -104,6 +105,10 @@ private:
     static std::string CacheName(const std::string& group) {
         return ".cache/" + group + ".catalog";
     }
+    // A block's pieces of the group's word shards, kept until the shards are made again.
+    static std::string IndexPieces(const std::string& group, std::int64_t block) {
+        return ".cache/" + group + "/" + std::to_string(block) + ".words";
+    }
 
     void Plan() {
         Report("Looking at the saved pages", 0);
@@ -142,7 +147,7 @@ private:
             // A page of the site that went missing is made again.
             for (const std::int64_t b : blocks) {
                 if (!files_.Exists(dir + NumberPageName(b)) ||
-                    !files_.Exists("search/" + plan.group.name + "/" + std::to_string(b) + ".js"))
+                    !files_.Exists(IndexPieces(plan.group.name, b)))
                     plan.dirtyBlocks.insert(b);
             }
             for (const TSavedPageFile& p : plan.pages) {
@@ -187,11 +192,6 @@ private:
         r.entry.file = file.file;
         r.entry.size = file.size;
         r.entry.mtimeNs = file.mtimeNs;
-        for (const auto* part : {&r.entry.subject, &r.entry.author}) {
-            if (!*part) continue;
-            r.text.push_back('\n');
-            r.text += **part;
-        }
         return r;
     }
 
@@ -232,12 +232,15 @@ private:
         std::vector<TBlockMessage> messages;
         for (std::size_t i = start; i < fresh.size(); ++i)
             messages.push_back(TBlockMessage{&fresh[i], std::move(texts[i - start])});
-        const std::string script =
-            "search/" + plan.group.name + "/" + std::to_string(block) + ".js";
-        if (messages.empty())
-            files_.Remove(script);
-        else
-            files_.Write(script, SearchBlockScript(plan.group.name, block, messages));
+        if (messages.empty()) {
+            files_.Remove(IndexPieces(plan.group.name, block));
+            return;
+        }
+        const TBlockIndex index = SearchBlockIndex(plan.group.name, block, messages);
+        for (const auto& [chunk, script] : index.chunks)
+            files_.Write("search/" + plan.group.name + "/t/" + std::to_string(chunk) + ".js",
+                         script);
+        files_.Write(IndexPieces(plan.group.name, block), index.pieces);
     }
 
     TGroupSummary BuildGroup(TGroupPlan& plan, TSiteResult& result) {
@@ -275,8 +278,7 @@ private:
         const bool changed =
             !readBlocks.empty() || !plan.dirtyBlocks.empty() || !files_.Exists(CacheName(name));
         // Blocks whose every page went away.
-        for (const std::int64_t b : plan.dirtyBlocks)
-            files_.Remove("search/" + name + "/" + std::to_string(b) + ".js");
+        for (const std::int64_t b : plan.dirtyBlocks) files_.Remove(IndexPieces(name, b));
 
         // The blocks read and those kept hold no number twice.
         if (list.empty()) {
@@ -300,11 +302,13 @@ private:
             if (!e.purged) byMonth[e.MonthKey()].push_back(&e);
         }
         std::set<std::string> keep{"index.html", "files.html", "photos.html"};
-        std::set<std::string> keepScripts;
+        std::set<std::string> keepPieces, keepChunks;
+        for (const TCatalogEntry& e : list)
+            keepChunks.insert(std::to_string(e.number / kChunkSize) + ".js");
         for (const auto& [block, rows] : byBlock) {
             const std::string page = NumberPageName(block);
             keep.insert(page);
-            keepScripts.insert(std::to_string(block) + ".js");
+            keepPieces.insert(std::to_string(block) + ".words");
             if (readBlocks.count(block) != 0 || !files_.Exists(dir + page))
                 files_.Write(dir + page,
                              ListPage(summary,
@@ -319,7 +323,9 @@ private:
                 files_.Write(dir + page, ListPage(summary, MonthTitle(month), rows));
         }
         files_.Prune(dir, ".html", keep);
-        files_.Prune("search/" + name + "/", ".js", keepScripts);
+        files_.Prune(".cache/" + name + "/", ".words", keepPieces);
+        files_.Prune("search/" + name + "/t/", ".js", keepChunks);
+        if (changed || !files_.Exists("search/" + name + "/w0.js")) WriteShards(name, byBlock);
 
         MediaPages(plan, summary, result);
         files_.Write(dir + "index.html", GroupPage(summary));
@@ -327,6 +333,44 @@ private:
             throw EFileError("cannot create the folder", site_ + ".cache", errno);
         if (changed) SaveCatalog(site_ + CacheName(name), list);
         return summary;
+    }
+
+    // The group's word shards, joined from the pieces of its blocks, and the days of its
+    // messages for the search's date filters.
+    void WriteShards(const std::string& name,
+                     const std::map<std::int64_t, std::vector<const TCatalogEntry*>>& byBlock) {
+        std::vector<std::string> pieces;
+        for (const auto& [block, rows] : byBlock) {
+            std::optional<std::string> text = ReadWholeFile(site_ + IndexPieces(name, block));
+            if (!text) throw EFileError("cannot read", site_ + IndexPieces(name, block), errno);
+            pieces.push_back(std::move(*text));
+        }
+        std::vector<std::vector<std::string_view>> shards(kWordShards);
+        for (const std::string& text : pieces) {
+            std::size_t at = 0;
+            for (int s = 0; s < kWordShards && at < text.size(); ++s) {
+                std::size_t end = text.find('\n', at);
+                if (end == std::string::npos) end = text.size();
+                shards[static_cast<std::size_t>(s)].push_back(
+                    std::string_view(text).substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        for (int s = 0; s < kWordShards; ++s)
+            files_.Write("search/" + name + "/w" + std::to_string(s) + ".js",
+                         ShardScript(name, s, shards[static_cast<std::size_t>(s)]));
+        std::string days = "TS.days(" + JsString(name) + ",[";
+        bool first = true;
+        for (const auto& [block, rows] : byBlock) {
+            for (const TCatalogEntry* e : rows) {
+                if (!e->date || e->purged) continue;
+                days += (first ? "" : ",") + std::to_string(e->number) + "," +
+                        std::to_string(e->date->year * 10000 + e->date->month * 100 + e->date->day);
+                first = false;
+            }
+        }
+        days += "]);\n";
+        files_.Write("search/" + name + "/days.js", days);
     }
 
     void MediaPages(TGroupPlan& plan, TGroupSummary& summary, TSiteResult& result) {
@@ -392,6 +436,7 @@ private:
         }
         for (const auto& e : fs::directory_iterator(site_ + ".cache", ec_)) {
             const std::string name = e.path().filename().string();
+            if (e.is_directory(ec_) && names.count(name) == 0) files_.Remove(".cache/" + name);
             if (name.ends_with(".catalog") && names.count(name.substr(0, name.size() - 8)) == 0)
                 files_.Remove(".cache/" + name);
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "text/PageCharset.h"
 #include "text/TextUtils.h"
 
 namespace tessaly {
@@ -160,17 +161,8 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 TPageCharset CharsetOfPage(std::string_view page) {
-    // The declaration sits in the head, near the top.
-    const std::string_view head = page.substr(0, 16384);
-    const std::size_t at = PosFrom("charset", head, 1, true);
-    if (at != 0) {
-        std::size_t i = at - 1 + 7;
-        while (i < head.size() && (head[i] == '=' || head[i] == '"' || head[i] == '\'' ||
-                                   static_cast<unsigned char>(head[i]) <= 32))
-            ++i;
-        const std::string_view value = head.substr(i, 5);
-        if (StartsText("utf-8", value) || StartsText("utf8", value)) return TPageCharset::Utf8;
-    }
+    const std::string declared = DeclaredCharset(page);
+    if (declared == "utf-8" || declared == "utf8") return TPageCharset::Utf8;
     return IsValidUtf8(page) ? TPageCharset::Utf8 : TPageCharset::Windows1252;
 }
 

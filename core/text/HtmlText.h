@@ -1,8 +1,9 @@
 #pragma once
 // The text of an HTML page as UTF-8: character references ("&eacute;", "&#233;", "&#xE9;")
-// decoded and the page's bytes read in its own character set. Saved pages declare their
+// decoded and the page's bytes read as UTF-8 or Windows-1252. Saved pages declare their
 // character set in a meta tag; pages that do not, or that declare ISO-8859-1 but hold UTF-8
 // (as the service's later pages did), are told apart by whether their bytes are valid UTF-8.
+// Pages in other character sets are converted to UTF-8 first (PageCharset.h).
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,8 @@ void AppendHtmlText(std::string& out, std::string_view text, TPageCharset charse
 class TLazyCharset {
 public:
     explicit TLazyCharset(std::string_view page) : page_(page) {}
+    // A page whose character set is known already (one converted to UTF-8).
+    explicit TLazyCharset(TPageCharset known) : known_(known) {}
     [[nodiscard]] TPageCharset Get() {
         if (!known_) known_ = CharsetOfPage(page_);
         return *known_;

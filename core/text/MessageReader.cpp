@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/HtmlText.h"
+#include "text/PageCharset.h"
 #include "text/TextUtils.h"
 
 namespace tessaly {
@@ -211,7 +212,8 @@ constexpr TLabel kLabels[] = {{"From:", TField::Author},
 // The state of one reading: which header row is being read, where the text is.
 class TReading {
 public:
-    explicit TReading(std::string_view page) : charset_(page), pageSize_(page.size()) {}
+    TReading(std::string_view page, TLazyCharset charset)
+        : charset_(charset), pageSize_(page.size()) {}
 
     void Tag(std::string_view name) {
         if (field_ != TField::None && EndsField(name)) EndField();
@@ -374,10 +376,22 @@ private:
     bool purged_ = false;
 };
 
+TSavedMessage ReadPage(std::string_view page, TLazyCharset charset, TBodyUse use);
+
 }  // namespace
 
 TSavedMessage ReadSavedMessage(std::string_view page, TBodyUse use) {
-    TReading reading(page);
+    // A page in a character set other than UTF-8 and Windows-1252 is read from its UTF-8 form:
+    // the bytes of some (ISO-2022-JP) are ASCII letters and "<" that would read as text and tags.
+    if (const std::optional<std::string> utf8 = PageInUtf8(page))
+        return ReadPage(*utf8, TLazyCharset(TPageCharset::Utf8), use);
+    return ReadPage(page, TLazyCharset(page), use);
+}
+
+namespace {
+
+TSavedMessage ReadPage(std::string_view page, TLazyCharset charset, TBodyUse use) {
+    TReading reading(page, charset);
     TPageTokens tokens(page);
     TToken token;
     while (tokens.Next(token)) {
@@ -388,6 +402,8 @@ TSavedMessage ReadSavedMessage(std::string_view page, TBodyUse use) {
     }
     return reading.Finish(use);
 }
+
+}  // namespace
 
 std::optional<std::int64_t> MessageNumberOfFile(std::string_view fileName) {
     if (!EndsText(".html", fileName)) return std::nullopt;

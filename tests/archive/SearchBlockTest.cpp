@@ -16,6 +16,7 @@
 #include "archive/SearchWords.h"
 #include "archive/SiteText.h"
 #include "support/TestEnv.h"
+#include "text/TextUtils.h"
 
 namespace tessaly {
 namespace {
@@ -33,7 +34,11 @@ TEST(SearchWords, TextsAreCutIntoLowerCaseWords) {
         {"Gr\u00fc\u00dfe aus K\u00d6LN", "gr\u00fc\u00dfe aus k\u00f6ln "},
         {"na\u00efve caf\u00e9-au-lait \u65e5\u672c\u8a9e",
          "na\u00efve caf\u00e9 au lait "
-         "\u65e5\u672c\u8a9e "},
+         "\u65e5\u672c \u672c\u8a9e "},
+        // Scripts written without blanks give pairs of characters, across Han and kana; a
+        // character alone gives none.
+        {"東京タワーへ行くabc", "東京 京タ タワ へ行 行く abc "},
+        {"の 日本", "日本 "},
         // One character of two UTF-16 units is a word; one of one unit is not.
         {"\u00e9 \U0001D400 end", "\U0001D400 end "},
     };
@@ -50,99 +55,33 @@ TEST(SearchWords, TextsAreCutIntoLowerCaseWords) {
     }
 }
 
-// The words of a block script, each with the positions of its messages (base-36 differences
-// decoded), in the order the script gives them.
-std::vector<std::pair<std::string, std::vector<int>>> WordsOf(const std::string& script) {
+// The words of one line of a block's pieces, `K:{"word":"offsets",...}`, each with the offsets
+// of its messages (base-36 differences decoded), in the order the line gives them.
+std::vector<std::pair<std::string, std::vector<int>>> WordsOf(const std::string& line,
+                                                              const std::string& block) {
     std::vector<std::pair<std::string, std::vector<int>>> words;
-    std::size_t at = script.find("],{\n");
-    if (at == std::string::npos) return words;
-    at += 4;
-    while (at < script.size() && script[at] == '"') {
-        const std::size_t colon = script.find("\":\"", at);
-        const std::size_t end = script.find('"', colon + 3);
+    if (line.empty()) return words;
+    EXPECT_TRUE(line.starts_with(block + ":{") && line.ends_with("}")) << line.substr(0, 80);
+    std::size_t at = block.size() + 2;
+    while (at < line.size() && line[at] == '"') {
+        const std::size_t colon = line.find("\":\"", at);
+        const std::size_t end = line.find('"', colon + 3);
         std::pair<std::string, std::vector<int>> word;
-        word.first = script.substr(at + 1, colon - at - 1);
+        word.first = line.substr(at + 1, colon - at - 1);
         int position = 0;
         std::size_t k = colon + 3;
         while (k < end) {
-            std::size_t comma = script.find(',', k);
+            std::size_t comma = line.find(',', k);
             if (comma > end) comma = end;
-            position += std::stoi(script.substr(k, comma - k), nullptr, 36);
+            position += std::stoi(line.substr(k, comma - k), nullptr, 36);
             word.second.push_back(position);
             k = comma + 1;
         }
         words.push_back(std::move(word));
         at = end + 1;
-        if (script.compare(at, 2, ",\n") == 0) at += 2;
+        if (at < line.size() && line[at] == ',') ++at;
     }
     return words;
-}
-
-// The texts of a block script are JavaScript strings that no text can break out of, and the
-// catalog keeps texts with line ends, tabs and backslashes as they were.
-class SiteTextTest : public test::TempHomeTest {};
-
-TEST_F(SiteTextTest, TextsAreWrittenSafelyAndKeptWhole) {
-    struct Case {
-        std::string text, literal;
-    };
-    const Case cases[] = {
-        {"", "\"\""},
-        {"plain text", "\"plain text\""},
-        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
-        {"a</script>b", "\"a\\u003c/script>b\""},
-        {"tab\there\x01", "\"tab\\u0009here\\u0001\""},
-        {"line\u2028para\u2029end \u20ac", "\"line\\u2028para\\u2029end \u20ac\""},
-        {"\xE2", "\"\xE2\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(archive::JsString(c.text), c.literal) << c.text;
-
-    const std::string odd[] = {"", "plain", "tab\tnew\nline\rret\\slash", "\\\\\t\n", "end\\"};
-    std::vector<archive::TCatalogEntry> entries;
-    for (std::size_t i = 0; i < std::size(odd); ++i) {
-        archive::TCatalogEntry e;
-        e.number = static_cast<std::int64_t>(i + 1);
-        e.file = "000000" + std::to_string(i + 1) + ".html";
-        e.size = 1234567890123ull;
-        e.mtimeNs = -5;
-        e.subject = odd[i];
-        e.author = odd[std::size(odd) - 1 - i];
-        e.dateText = odd[i];
-        entries.push_back(e);
-    }
-    const std::string path = Dir() + "catalog";
-    archive::SaveCatalog(path, entries);
-    const std::vector<archive::TCatalogEntry> back = archive::LoadCatalog(path);
-    ASSERT_EQ(back.size(), entries.size());
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        EXPECT_TRUE(back[i].SameFile(entries[i])) << i;
-        EXPECT_EQ(back[i].subject, entries[i].subject) << i;
-        EXPECT_EQ(back[i].author, entries[i].author) << i;
-        EXPECT_EQ(back[i].dateText, entries[i].dateText) << i;
-    }
-}
-
-// A cache with a number beyond 64 bits or a date no page could show is not the program's: it
-// loads as none (the site is built anew) instead of overflowing or handing the date's texts
-// values they cannot print.
-TEST_F(SiteTextTest, ACacheWithAnImpossibleNumberOrDateLoadsAsNone) {
-    const std::string good = "1\t0000001.html\t10\t5\t0\t@2004 12 14 21 5 0 -480 1";
-    for (const std::string& entry :
-         {good, std::string("1\t0000001.html\t10\t17000000000000000000\t0\t"),
-          std::string("99999999999999999999\t0000001.html\t10\t5\t0\t"),
-          std::string("1\t0000001.html\t10\t5\t0\t@2004 12 14 21 5 0 -2147483648 1"),
-          std::string("1\t0000001.html\t10\t5\t0\t@99999 1 1 0 0 0 0 0"),
-          std::string("1\t0000001.html\t10\t5\t0\t@2004 1 1 2147483647 0 0 0 0"),
-          std::string("1\t0000001.html\t10\t5\t0\t@2004 1 1 0 -1 0 0 0"),
-          std::string("1\t0000001.html\t10\t5\t0\t@2004 13 1 0 0 0 0 0")}) {
-        const std::string path = Dir() + "catalog";
-        WriteFile(path, "tessaly-catalog 4\n" + entry + "\t=s\t=a\n");
-        const auto entries = archive::LoadCatalog(path);
-        EXPECT_EQ(entries.size(), entry == good ? 1u : 0u) << entry;
-        if (!entries.empty()) {
-            EXPECT_EQ(entries[0].date->MailText(), "Tue, 14 Dec 2004 21:05:00 -0800");
-        }
-    }
 }
 
 TEST(SearchBlock, EveryWordListsExactlyItsMessages) {
@@ -150,7 +89,7 @@ TEST(SearchBlock, EveryWordListsExactlyItsMessages) {
     std::vector<std::string> vocabulary;
     for (int i = 0; i < 6000; ++i) {
         std::string w = "w" + std::to_string(i * 7919 % 100003);
-        if (i % 50 == 0) w += "\u00e9\u65e5";  // some non-ASCII words
+        if (i % 50 == 0) w += "\u00e9\u00df";  // some non-ASCII words
         vocabulary.push_back(w);
     }
     const std::size_t count = 1000;
@@ -173,27 +112,36 @@ TEST(SearchBlock, EveryWordListsExactlyItsMessages) {
         }
         messages.push_back(std::move(m));
     }
-    // Positions are those of the messages in number order.
+    // Offsets are the numbers less the block's first; the author's words come also as "@word".
     std::map<std::string, std::vector<int>> expected;
-    int position = 0;
     for (const auto& [number, words] : wordsByNumber) {
-        for (const std::string& w : words) expected[w].push_back(position);
-        ++position;
+        for (const std::string& w : words) expected[w].push_back(number - 5000);
     }
+    entries[0].author = "Erin";
+    expected["erin"].push_back(numbers[0] - 5000);
+    expected["@erin"].push_back(numbers[0] - 5000);
 
-    const std::string script = archive::SearchBlockScript("Walkers", 5, messages);
-    ASSERT_TRUE(
-        script.starts_with("TS.block(\"Walkers\",5,[\n[5000,\"5000.html\",null,null,null],"))
-        << script.substr(0, 200);
-    EXPECT_TRUE(script.ends_with("});\n"));
-    const auto words = WordsOf(script);
-    ASSERT_EQ(words.size(), expected.size());
-    auto e = expected.begin();
-    for (const auto& [word, positions] : words) {
-        EXPECT_EQ(word, e->first);  // in byte order
-        EXPECT_EQ(positions, e->second) << word;
-        ++e;
+    const archive::TBlockIndex index = archive::SearchBlockIndex("Walkers", 5, messages);
+    const std::vector<std::string> lines = SplitAll(index.pieces, '\n');
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(archive::kWordShards) + 1);  // a last "\n"
+    std::map<std::string, std::vector<int>> found;
+    for (int s = 0; s < archive::kWordShards; ++s) {
+        std::string previous;
+        for (const auto& [word, offsets] : WordsOf(lines[static_cast<std::size_t>(s)], "5")) {
+            EXPECT_EQ(archive::ShardOfWord(word), s) << word;
+            EXPECT_LT(previous, word);  // in byte order
+            previous = word;
+            found[word] = offsets;
+        }
     }
+    EXPECT_EQ(found, expected);
+    // Ten chunks of a hundred messages, each message with its parts and text.
+    ASSERT_EQ(index.chunks.size(), 10u);
+    EXPECT_EQ(index.chunks[0].first, 50);
+    EXPECT_TRUE(
+        index.chunks[0].second.starts_with("TS.chunk(\"Walkers\",50,[\n[5000,\"5000.html\",null,"))
+        << index.chunks[0].second.substr(0, 200);
+    EXPECT_TRUE(index.chunks[9].second.ends_with("]);\n"));
 }
 
 }  // namespace

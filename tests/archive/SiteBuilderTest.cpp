@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "archive/SearchBlock.h"
 #include "archive/SiteBuilder.h"
 #include "groupsim/SimPicture.h"
 #include "support/MessagePages.h"
@@ -114,9 +115,16 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     const std::string photos = ReadFile(Site() + "groups/Walkers/photos.html");
     EXPECT_TRUE(Has(photos, "<img class=\"thumb\" src=\"../../thumbs/Walkers/")) << photos;
     EXPECT_TRUE(Has(photos, "no preview")) << photos;
-    const std::string block0 = ReadFile(Site() + "search/Walkers/0.js");
-    EXPECT_TRUE(Has(block0, "\"quetzal\":\"1\"")) << block0;  // the second message of the block
-    EXPECT_TRUE(fs::exists(Site() + "search/Walkers/1.js"));
+    // The word in the shard its hash names, with its message's number; the messages' texts in
+    // chunks of a hundred numbers.
+    const auto shard = [&](const std::string& word) {
+        return ReadFile(Site() + "search/Walkers/w" + std::to_string(archive::ShardOfWord(word)) +
+                        ".js");
+    };
+    EXPECT_TRUE(Has(shard("quetzal"), "0:{\"quetzal\":\"2\"")) << shard("quetzal");
+    EXPECT_TRUE(Has(shard("@erin"), "1:{\"@erin\":\"dw\"")) << shard("@erin");  // 1500
+    EXPECT_TRUE(Has(ReadFile(Site() + "search/Walkers/t/0.js"), "\"about a quetzal\""));
+    EXPECT_TRUE(fs::exists(Site() + "search/Walkers/t/15.js"));
 
     // Nothing changed: nothing is read or written.
     const auto siteBefore = Snapshot(Site());
@@ -139,14 +147,15 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     EXPECT_EQ(next.thumbnailsMade, 1);
     EXPECT_EQ(next.messages, 7);
     EXPECT_FALSE(fs::exists(Site() + "groups/Walkers/numbers-0001000.html"));
-    EXPECT_FALSE(fs::exists(Site() + "search/Walkers/1.js"));
+    EXPECT_FALSE(fs::exists(Site() + "search/Walkers/t/15.js"));
+    EXPECT_FALSE(Has(shard("@erin"), "1:{"));
     EXPECT_TRUE(
         Has(ReadFile(Site() + "groups/Walkers/month-2005-01.html"), "Third walk, corrected"));
-    EXPECT_TRUE(Has(ReadFile(Site() + "search/Walkers/0.js"), "\"sixth\""));
+    EXPECT_TRUE(Has(shard("sixth"), "\"sixth\":\"6\""));
     // The other group's pages and the month that did not change stay as they were.
     const auto siteNow = Snapshot(Site());
     for (const char* kept : {"groups/Riders/index.html", "groups/Riders/numbers-0000000.html",
-                             "search/Riders/0.js", "groups/Walkers/month-2004-12.html",
+                             "search/Riders/w0.js", "groups/Walkers/month-2004-12.html",
                              "groups/Walkers/files.html", "style.css", "search.js"}) {
         ASSERT_EQ(siteNow.count(kept), 1u) << kept;
         EXPECT_EQ(siteNow.at(kept), siteBefore.at(kept)) << kept;
@@ -167,6 +176,7 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
     EXPECT_FALSE(fs::exists(Site() + "groups/Riders"));
     EXPECT_FALSE(fs::exists(Site() + "search/Riders"));
+    EXPECT_FALSE(fs::exists(Site() + ".cache/Riders"));
     EXPECT_FALSE(Has(ReadFile(Site() + "index.html"), "Riders"));
 }
 

@@ -1,14 +1,17 @@
 // End to end: the demo groups' four sections downloaded by tessaly-cli from the simulated
 // service, the archive built over them, and its pages opened in headless Chromium: a link
 // followed from the top page down to a saved message, and a search for a word that exactly two
-// messages hold. Also the mbox export of a group.
+// messages hold, a phrase, an author's messages and a Japanese word of a page saved in Shift_JIS,
+// each result with its excerpt and the words marked. Also the mbox export of a group.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 
 #include "support/CliFixture.h"
+#include "support/MessagePages.h"
 
 namespace tessaly {
 namespace {
@@ -43,6 +46,28 @@ protected:
         }
         return links;
     }
+    // The results of a search page: "GROUP#NUMBER" in the order shown.
+    static std::vector<std::string> Hits(const std::string& dom) {
+        std::vector<std::string> hits;
+        static const std::regex hit(
+            "class=\"hit\" data-group=\"([^\"]+)\" data-number=\"([0-9]+)\"");
+        for (auto it = std::sregex_iterator(dom.begin(), dom.end(), hit);
+             it != std::sregex_iterator(); ++it)
+            hits.push_back(std::string((*it)[1]) + "#" + std::string((*it)[2]));
+        return hits;
+    }
+    static std::string ShiftJis(const std::string& utf8) {
+        iconv_t cd = ::iconv_open("SHIFT_JIS", "UTF-8");
+        EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+        std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
+        char* inp = in.data();
+        char* outp = out.data();
+        std::size_t inLeft = in.size(), outLeft = out.size();
+        EXPECT_NE(::iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1));
+        ::iconv_close(cd);
+        out.resize(out.size() - outLeft);
+        return out;
+    }
     static std::string Find(const std::vector<std::string>& links, const std::string& ending) {
         for (const auto& l : links) {
             if (l.ends_with(ending)) return l;
@@ -59,6 +84,12 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
         // The demo data stages failures on purpose (blocked attachments, an empty group).
         EXPECT_TRUE(run.status == 0 || run.status == 3) << section << run.out << run.err;
     }
+    // A group saved in Shift_JIS beside them.
+    fs::create_directories(Out() + "Messages/Nihongo");
+    WriteFile(
+        Out() + "Messages/Nihongo/0000001.html",
+        test::MessagePage(1, ShiftJis("山田"), "Tue Dec 14, 2004 9:05 pm", ShiftJis("お知らせ"),
+                          ShiftJis("来週、東京で会いましょう。"), "Shift_JIS"));
     const test::CliRun built = Run({"archive", "build", Out()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
     const std::string site = Out() + "Archive/";
@@ -99,6 +130,35 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
             EXPECT_TRUE(fs::exists(link)) << link;
         }
     }
+
+    // The excerpt shows the text around the word, the word marked.
+    EXPECT_NE(search.find("<mark>quetzal</mark> was seen near the north loop."), std::string::npos)
+        << search;
+    // A phrase, and the same words apart: the phrase needs them side by side.
+    const std::string phrase = Dom(site + "search.html", "#q=%22quetzal%20was%20seen%22");
+    EXPECT_EQ(Hits(phrase), (std::vector<std::string>{"DemoGroup#27", "DemoGroup#13"})) << phrase;
+    EXPECT_NE(phrase.find("<mark>quetzal was seen</mark>"), std::string::npos) << phrase;
+    EXPECT_TRUE(Hits(Dom(site + "search.html", "#q=%22quetzal%20north%22")).empty());
+    // An author's messages: the author of #13, read from the result's line.
+    static const std::regex meta("DemoGroup #13 \u00b7 ([^\u00b7<]+) \u00b7");
+    std::smatch author;
+    ASSERT_TRUE(std::regex_search(search, author, meta)) << search;
+    const std::string name = std::string(author[1]).substr(0, std::string(author[1]).find(' '));
+    const std::string from = Dom(site + "search.html", "#q=from:" + name + "%20quetzal");
+    const auto fromHits = Hits(from);
+    EXPECT_FALSE(fromHits.empty()) << from;
+    for (const auto& h : fromHits) EXPECT_TRUE(h == "DemoGroup#13" || h == "DemoGroup#27") << h;
+    EXPECT_EQ(Hits(Dom(site + "search.html", "#q=from:nobodyatall%20quetzal")).size(), 0u);
+    // A Japanese word of two characters in a page saved in Shift_JIS, with a date filter.
+    const std::string japanese = Dom(site + "search.html", "#q=%E6%9D%B1%E4%BA%AC");
+    EXPECT_EQ(Hits(japanese), std::vector<std::string>{"Nihongo#1"}) << japanese;
+    EXPECT_NE(japanese.find("来週、<mark>東京</mark>で会いましょう。"), std::string::npos)
+        << japanese;
+    EXPECT_NE(japanese.find("お知らせ"), std::string::npos) << japanese;
+    EXPECT_TRUE(
+        Hits(Dom(site + "search.html", "#q=%E6%9D%B1%E4%BA%AC%20before:2004-12-01")).empty());
+    EXPECT_EQ(Hits(Dom(site + "search.html", "#q=%E6%9D%B1%E4%BA%AC%20after:2004-12-01")).size(),
+              1u);
 
     // A second build after nothing changed reads and writes nothing.
     const test::CliRun again = Run({"archive", "build", Out()});
