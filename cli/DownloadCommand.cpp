@@ -267,13 +267,14 @@ int RunDownload(QCoreApplication& app, TYahooDownloadOptions& options, const Cre
     session.SetUserName(Trim(user));
     session.SetPassword(Trim(password));
     session.EndBrowserSession();
+    // From the sign-in on: its own exchanges (the sign-in hosts) are left out by the recorder,
+    // what it lands on is recorded as it is when a worker signs in again.
+    recording.Start();
     bool loginRefused = false;
     if (!session.FormLogin()) {
         if (ServiceUnreachable(session)) return ReportLoginFailure(session);
         loginRefused = true;  // the run still goes on: every group ends "Error"
     }
-
-    recording.Start();  // after the sign-in: its exchanges are never recorded
 
     TWorkerInputs inputs = WorkerInputsFor(session, groups, *section, a);
     const bool live = ::isatty(STDOUT_FILENO) != 0;

@@ -63,7 +63,7 @@ std::string SurtKey(const std::string& url) {
         std::vector<std::string> args = SplitAll(path.substr(q + 1), '&');
         std::sort(args.begin(), args.end());
         std::string query;
-        for (const auto& a : args) query += (query.empty() ? "" : "&") + a;
+        for (std::size_t i = 0; i < args.size(); ++i) query += (i == 0 ? "" : "&") + args[i];
         path = path.substr(0, q) + "?" + query;
     }
     return key + ")" + path;

@@ -28,8 +28,8 @@ public:
     // What the repair did, a line each, and why it failed (a file that could not be read or
     // trimmed).
     [[nodiscard]] const std::vector<std::string>& Notices() const { return notices_; }
-    // Starts recording the run's exchanges (after the sign-in, which is never recorded) when
-    // the option asks for it.
+    // Starts recording the run's exchanges when the option asks for it; those with the sign-in
+    // hosts (the login form, what it posts, the direct login) are never recorded.
     void Start();
     // Stops recording and closes the last file with its index.
     void Finish();
