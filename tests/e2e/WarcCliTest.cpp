@@ -259,6 +259,22 @@ TEST_F(WarcCliTest, FilesRollOverAtTheLimitAndTheChoiceIsKept) {
     EXPECT_GE(WarcFiles().size(), 3u);
     ExpectArchiveOfRun("rollover");
 
+    // The archive's top page lists each file with its size and its records.
+    ASSERT_EQ(Run({"archive", "build", Out()}).status, 0);
+    const std::string top = ReadFile(Out() + "Archive/index.html");
+    const Shell check = Check();
+    for (const auto& file : WarcFiles()) {
+        const std::string line = "file " + file + " records ";
+        const int records = std::atoi(check.out.c_str() + check.out.find(line) + line.size());
+        const std::string name = fs::path(file).filename().string();
+        EXPECT_NE(
+            top.find(name + "</a></td><td class=\"num\">" + std::to_string(fs::file_size(file)) +
+                     "</td><td class=\"num\">" + std::to_string(records) + "</td>"),
+            std::string::npos)
+            << name << "\n"
+            << top;
+    }
+
     const std::size_t before = WarcFiles().size();
     ASSERT_EQ(Download("messages", {"DemoGroup", "--to", "2"}).status, 0);
     EXPECT_GT(WarcFiles().size(), before) << "the option was not kept";
