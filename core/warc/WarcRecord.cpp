@@ -11,15 +11,13 @@
 namespace tessaly {
 namespace {
 
-// Deflates pieces into a gzip member on `out`.
+// Deflates pieces into a gzip member on `out`. Each thread keeps one compressor and resets it
+// for the next member: setting one up anew allocates and clears its tables, which for a page of
+// a few kilobytes costs more than compressing it.
 class TGzip {
 public:
-    explicit TGzip(TWarcSpool& out) : out_(out) {
-        // Level 6 is zlib's usual trade; 16 + 15 window bits ask for the gzip wrapper.
-        if (deflateInit2(&z_, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("web archive: zlib could not start");
-    }
-    ~TGzip() { deflateEnd(&z_); }
+    explicit TGzip(TWarcSpool& out) : out_(out), z_(Stream()) {}
+    ~TGzip() { deflateReset(&z_); }  // also after a member left part way by a failure
     TGzip(const TGzip&) = delete;
     TGzip& operator=(const TGzip&) = delete;
 
@@ -27,20 +25,36 @@ public:
     void Finish() { Run({}, Z_FINISH); }
 
 private:
+    struct TStream {
+        z_stream z{};
+        TStream() {
+            // Level 6 is zlib's usual trade; 16 + 15 window bits ask for the gzip wrapper.
+            if (deflateInit2(&z, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw std::runtime_error("web archive: zlib could not start");
+        }
+        ~TStream() { deflateEnd(&z); }
+        TStream(const TStream&) = delete;
+        TStream& operator=(const TStream&) = delete;
+    };
+    static z_stream& Stream() {
+        thread_local TStream stream;
+        return stream.z;
+    }
+
     void Run(std::string_view bytes, int flush) {
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
         z_.avail_in = static_cast<uInt>(bytes.size());
+        thread_local std::array<char, 64 * 1024> buffer;
         int rc = Z_OK;
         do {
-            z_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
-            z_.avail_out = static_cast<uInt>(buffer_.size());
+            z_.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z_.avail_out = static_cast<uInt>(buffer.size());
             rc = deflate(&z_, flush);
-            out_.Append(std::string_view(buffer_.data(), buffer_.size() - z_.avail_out));
+            out_.Append(std::string_view(buffer.data(), buffer.size() - z_.avail_out));
         } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     }
     TWarcSpool& out_;
-    z_stream z_{};
-    std::array<char, 64 * 1024> buffer_{};
+    z_stream& z_;
 };
 
 }  // namespace
