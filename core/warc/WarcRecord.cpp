@@ -28,8 +28,9 @@ private:
     struct TStream {
         z_stream z{};
         TStream() {
-            // Level 6 is zlib's usual trade; 16 + 15 window bits ask for the gzip wrapper.
-            if (deflateInit2(&z, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            // Level 1: a page's record shrinks almost as much as at the usual 6 for a third of the
+            // time. 16 + 15 window bits ask for the gzip wrapper.
+            if (deflateInit2(&z, 1, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
                 throw std::runtime_error("web archive: zlib could not start");
         }
         ~TStream() { deflateEnd(&z); }
