@@ -19,6 +19,7 @@
 #include "archive/SitePages.h"
 #include "archive/SiteText.h"
 #include "archive/Thumbnails.h"
+#include "archive/WarcList.h"
 #include "platform/CompleteFile.h"
 #include "platform/FileIo.h"
 #include "platform/FileLock.h"
@@ -420,7 +421,7 @@ private:
         }
         manifest += "]);\n";
         files_.Write("search/groups.js", manifest);
-        files_.Write("index.html", TopPage(groups));
+        files_.Write("index.html", TopPage(groups, WarcFilesSection(ListWarcFiles(out_))));
     }
 
     // The site's folders of groups that have no saved section any more.

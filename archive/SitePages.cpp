@@ -73,7 +73,7 @@ std::string MonthPageName(const std::string& month) {
     return "month-" + month + ".html";
 }
 
-std::string TopPage(const std::vector<TGroupSummary>& groups) {
+std::string TopPage(const std::vector<TGroupSummary>& groups, const std::string& extra) {
     std::int64_t messages = 0;
     for (const auto& g : groups) messages += g.messages;
     std::string p = PageHead("The archive", "");
@@ -100,7 +100,7 @@ std::string TopPage(const std::vector<TGroupSummary>& groups) {
                            : "") +
              "</td></tr>\n";
     }
-    p += "</table>\n";
+    p += "</table>\n" + extra;
     return p + PageFoot();
 }
 

@@ -33,7 +33,9 @@ struct TGroupSummary {
 [[nodiscard]] TGroupSummary Summarize(const std::string& name, const std::string& messagesRel,
                                       const std::vector<TCatalogEntry>& entries);
 
-[[nodiscard]] std::string TopPage(const std::vector<TGroupSummary>& groups);
+// `extra`: more of the page after the list of groups (the web archive's files).
+[[nodiscard]] std::string TopPage(const std::vector<TGroupSummary>& groups,
+                                  const std::string& extra = {});
 [[nodiscard]] std::string GroupPage(const TGroupSummary& group);
 
 // The file names of a group's list pages, in the group's site folder.

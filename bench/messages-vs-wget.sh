@@ -23,6 +23,10 @@
 #                     gain by keeping a second core busy (default: unpinned)
 #   PEER_BUILD=dir    also measures dir/cli/tessaly-cli the same way, against the same service,
 #                     as "tessaly (peer build)", with the ratios tessaly / peer build
+#   WARC=1            the web archive's cost instead: tessaly-cli with --no-warc, tessaly-cli
+#                     with --warc (every exchange recorded into OUT/WARC/) and wget with its own
+#                     --warc-file on the same pages (like with like: both record); ratios of the
+#                     recording walk to the plain walk and to wget recording
 #   OUT_DIR=dir       where the pages go (default: /dev/shm when it is there, else a temporary
 #                     folder beside the others). On a disk file system the cost of creating a
 #                     file depends on what was deleted there lately (ext4 looks for an inode that
@@ -73,10 +77,17 @@ if [ "$listed" != 1 ] || ! curl -s -x "$http_proxy" -b "$cookies" "$group_url/me
   bench_fail "cannot list the group's message numbers (no tessaly-groupsim with --list-messages?)"
 fi
 
-programs=(tessaly ${peer:+peer} wget curl)
+warc="${WARC:-0}"
+if [ "$warc" = 1 ]; then
+  programs=(tessaly warc wgetwarc)
+else
+  programs=(tessaly ${peer:+peer} wget curl)
+fi
 label() {
   case "$1" in
     tessaly) echo "tessaly-cli" ;;
+    warc) echo "tessaly-cli --warc" ;;
+    wgetwarc) echo "wget --warc-file" ;;
     peer) echo "tessaly (peer build)" ;;
     *) echo "$1" ;;
   esac
@@ -88,8 +99,18 @@ run_round() {
   local who="$2" round="$3" dir="$out_root/$2-$3" cmd pages
   case "$who" in
     tessaly)
+      cmd=(env "${main_env[@]}" "$build/cli/tessaly-cli" download --password-stdin --out "$dir")
+      # --no-warc only in the web archive's mode: a build without the switch runs the others.
+      [ "$warc" = 1 ] && cmd+=(--no-warc)
+      cmd+=(BigGroup) ;;
+    warc)
       cmd=(env "${main_env[@]}" "$build/cli/tessaly-cli" download --password-stdin --out "$dir"
-        BigGroup) ;;
+        --warc BigGroup) ;;
+    wgetwarc)
+      mkdir -p "$dir"
+      cmd=(wget -q -e robots=off -e use_proxy=on -e "http_proxy=$http_proxy" --load-cookies
+        "$cookies" --recursive --no-parent --level=inf -P "$dir" --warc-file="$dir/wget"
+        "$group_url/message/$first") ;;
     peer)
       cmd=(env "${peer_env[@]}" "$peer/cli/tessaly-cli" download --password-stdin --out "$dir"
         BigGroup) ;;
@@ -105,8 +126,8 @@ run_round() {
   esac
   bench_measure "${cmd[@]}"
   case "$who" in
-    tessaly | peer) pages=$(find "$dir/Messages/BigGroup" -type f -name '*.html' 2>/dev/null | wc -l) ;;
-    wget) pages=$(find "$dir/groups.yahoo.com/group/BigGroup/message" -type f 2>/dev/null | wc -l) ;;
+    tessaly | peer | warc) pages=$(find "$dir/Messages/BigGroup" -type f -name '*.html' 2>/dev/null | wc -l) ;;
+    wget | wgetwarc) pages=$(find "$dir/groups.yahoo.com/group/BigGroup/message" -type f 2>/dev/null | wc -l) ;;
     curl) pages=$(find "$dir" -type f -name '*.html' | wc -l) ;;
   esac
   [ "$m_rc" = 0 ] || echo "warning: $(label "$who") exited with status $m_rc in round $round" >&2
@@ -121,8 +142,14 @@ bench_rounds run_round pages "${programs[@]}"
 
 order="$(for who in "${programs[@]}"; do label "$who"; done | paste -sd ,)"
 bench_report '
-function name(w) { return w == "tessaly" ? "tessaly-cli" : w == "peer" ? "tessaly (peer build)" : w }
-function key(l) { return l == "tessaly-cli" ? "tessaly" : l == "tessaly (peer build)" ? "peer" : l }
+function name(w) {
+  return w == "tessaly" ? "tessaly-cli" : w == "peer" ? "tessaly (peer build)" : \
+         w == "warc" ? "tessaly-cli --warc" : w == "wgetwarc" ? "wget --warc-file" : w
+}
+function key(l) {
+  return l == "tessaly-cli" ? "tessaly" : l == "tessaly (peer build)" ? "peer" : \
+         l == "tessaly-cli --warc" ? "warc" : l == "wget --warc-file" ? "wgetwarc" : l
+}
 function pair(a, c) {
   printf "%-48s %s\n", "pages/s, " name(a) " / " name(c), ratio("pages", a, c, "rate", "%10.2f")
   printf "%-48s %s\n", "CPU per page, " name(a) " / " name(c), ratio("pages", a, c, "cpuper", "%10.2f")
@@ -149,6 +176,11 @@ END {
     printf "%-22s %-14s %s\n", "", "peak MB", col("pages", w, "mb", "%10.1f")
   }
   printf "\n%-48s %10s %10s %10s\n", "per-round ratio", "min", "median", "max"
+  if (warcmode == 1) {
+    pair("warc", "tessaly")
+    pair("warc", "wgetwarc")
+    exit
+  }
   pair("tessaly", "curl")
   pair("tessaly", "wget")
   if (peer != "") {
@@ -159,4 +191,4 @@ END {
   printf "%-48s %s\n", "pages/s, curl / wget (for scale)", ratio("pages", "curl", "wget", "rate", "%10.2f")
   if (peer != "") printf "peer build: %s\n", peer
 }' -v msgs="$messages" -v first="$first" -v last="$last" -v pinned="${PIN:-0}" -v build="$build" \
-  -v peer="$peer" -v order="$order"
+  -v peer="$peer" -v order="$order" -v warcmode="$warc"

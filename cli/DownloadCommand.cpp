@@ -17,6 +17,7 @@
 #include "cli/TerminalUi.h"
 #include "cli/TerminalView.h"
 #include "harvest/workers/GroupChoice.h"
+#include "harvest/workers/RunRecording.h"
 #include "harvest/workers/SectionWorkers.h"
 #include "platform/FileLock.h"
 #include "platform/RunLock.h"
@@ -96,7 +97,8 @@ std::optional<int> FolderRefused(const std::string& out, const TRunLock& hold) {
     return std::nullopt;
 }
 
-// Keeps the run's output folder, parallel downloads and duplicates switch for later runs, as
+// Keeps the run's output folder, parallel downloads, duplicates switch and web archive switch
+// for later runs, as
 // the options dialog and the chooser keep them: saved only when one changed.
 void KeepRunChoices(const DownloadArgs& a, TSection section, const std::string& out,
                     TYahooDownloadOptions& options) {
@@ -109,6 +111,10 @@ void KeepRunChoices(const DownloadArgs& a, TSection section, const std::string& 
     }
     if (a.ignoreDuplicates && *a.ignoreDuplicates != options.boolIgnoreDuplicated) {
         options.boolIgnoreDuplicated = *a.ignoreDuplicates;
+        changed = true;
+    }
+    if (a.warc && *a.warc != options.boolRecordWarc) {
+        options.boolRecordWarc = *a.warc;
         changed = true;
     }
     if (!changed) return;
@@ -195,6 +201,15 @@ int FinishRun(TDownloadWorker& worker, TTerminalView& view, const std::string& s
     return ReportOutcome(failed > 0 ? TOutcome::GroupsFailed : TOutcome::Ok);
 }
 
+// A web archive that could not be written fails a run that would otherwise have ended well,
+// as an output folder that cannot be written does.
+int RecordingOutcome(const TRunRecording& recording, int status) {
+    const std::string failure = recording.Failure();
+    if (failure.empty()) return status;
+    std::cerr << "tessaly-cli: the web archive could not be written: " << failure << "\n";
+    return status == kExitOk ? kExitOutputFolder : status;
+}
+
 }  // namespace
 
 std::string SectionNamesText() {
@@ -242,6 +257,9 @@ int RunDownload(QCoreApplication& app, TYahooDownloadOptions& options, const Cre
     // The run's silence limit reaches every transfer: the pages here, the items through the
     // options the section's worker reads (never saved).
     options.intTimeOut = SilenceLimit(creds, options);
+    // The web archive's files a killed run left are repaired before anything is fetched.
+    TRunRecording recording(options, out, "tessaly-cli");
+    for (const auto& notice : recording.Notices()) std::cerr << "tessaly-cli: " << notice << "\n";
 
     TPageBrowser browser(nullptr, options.intTimeOut);
     TTerminalUi ui(user, password, true, false);
@@ -249,6 +267,9 @@ int RunDownload(QCoreApplication& app, TYahooDownloadOptions& options, const Cre
     session.SetUserName(Trim(user));
     session.SetPassword(Trim(password));
     session.EndBrowserSession();
+    // From the sign-in on: its own exchanges (the sign-in hosts) are left out by the recorder,
+    // what it lands on is recorded as it is when a worker signs in again.
+    recording.Start();
     bool loginRefused = false;
     if (!session.FormLogin()) {
         if (ServiceUnreachable(session)) return ReportLoginFailure(session);
@@ -265,7 +286,9 @@ int RunDownload(QCoreApplication& app, TYahooDownloadOptions& options, const Cre
     const std::unique_ptr<TDownloadWorker> worker =
         MakeSectionWorker(*section, session, options, view, stops, uiThread, std::move(inputs));
     const bool userStopped = WatchRun(app, *worker, view, stops);
-    return FinishRun(*worker, view, options.strSaveDir, loginRefused, userStopped);
+    recording.Finish();
+    const int status = FinishRun(*worker, view, options.strSaveDir, loginRefused, userStopped);
+    return RecordingOutcome(recording, status);
 }
 
 }  // namespace tessaly::cli

@@ -26,6 +26,7 @@ struct DownloadArgs {
     bool resume = false, debug = false;
     int threads = 0;                       // 0: as the options have it
     std::optional<bool> ignoreDuplicates;  // unset: as the options have it
+    std::optional<bool> warc;              // unset: as the options have it
 };
 
 // The --section names, "messages, attachments, files or photos".

@@ -72,6 +72,12 @@ int main(int argc, char** argv) {
     download->add_flag_callback(
         "--no-ignore-duplicates", [&d] { d.ignoreDuplicates = false; },
         "download every file again (kept for later runs)");
+    download->add_flag_callback(
+        "--warc", [&d] { d.warc = true; },
+        "record a web archive of the run in OUT/WARC/ (WARC files with CDXJ indexes; kept for "
+        "later runs)");
+    download->add_flag_callback(
+        "--no-warc", [&d] { d.warc = false; }, "record no web archive (kept for later runs)");
     download->add_option("--current", d.current, "only this group");
     download->add_flag("--checked", d.checked, "the checked groups (the default)");
     download->add_flag("--all", d.all, "all cached groups");

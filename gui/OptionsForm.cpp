@@ -38,6 +38,7 @@ TOptionsFormValues FormValuesOf(const TYahooDownloadOptions& o) {
     v.useMessageDateFormat = o.boolUseMessageDateFormat;
     v.enableDelay = o.boolEnableDownloadDelay;
     v.delay = o.intDownloadDelay;
+    v.recordWarc = o.boolRecordWarc;
     v.include = EntriesOf(o.IncludeExtensions);
     v.exclude = EntriesOf(o.ExcludeExtensions);
     v.downloadAll = o.boolDownloadAllFiles;
@@ -64,6 +65,7 @@ void ApplyFormValues(const TOptionsFormValues& v, TYahooDownloadOptions& o) {
     o.boolUseMessageDateFormat = v.useMessageDateFormat;
     o.boolEnableDownloadDelay = v.enableDelay;
     o.intDownloadDelay = kDownloadDelayRange.Clamp(v.delay);
+    o.boolRecordWarc = v.recordWarc;
     o.IncludeExtensions = ListOf(v.include);
     o.ExcludeExtensions = ListOf(v.exclude);
     o.boolDownloadAllFiles = v.downloadAll;

@@ -27,6 +27,7 @@ struct TOptionsFormValues {
     bool useMessageDateFormat = false;
     bool enableDelay = false;
     int delay = 30;
+    bool recordWarc = false;
     // Extensions
     std::vector<TExtensionEntry> include;
     std::vector<TExtensionEntry> exclude;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <cstring>
+#include <iostream>
 
 #include "browser/PageBrowser.h"
 #include "gui/DownloadLaunch.h"
@@ -13,6 +14,7 @@
 #include "gui/TfrmYahooMain.h"
 #include "gui/TfrmYahooProgressXX.h"
 #include "gui/TfrmYahooReorder.h"
+#include "harvest/workers/RunRecording.h"
 #include "platform/CompanionViewer.h"
 #include "platform/FileLock.h"
 #include "platform/ImageViewer.h"
@@ -97,6 +99,11 @@ bool TfrmYahooMain::RunDownload(std::uint8_t section) {
                          TMessageKind::Error, false);
         return false;
     }
+    // The web archive's files a killed run left are repaired before anything is fetched; the
+    // session is signed in already, so the run's exchanges alone are recorded.
+    TRunRecording recording(options_, folder, "tessaly");
+    for (const auto& notice : recording.Notices()) std::cerr << "tessaly: " << notice << "\n";
+    recording.Start();
     // The option's time-out bounds every page of the run, as it bounds the files.
     browser_->SetTimeOut(options_.intTimeOut);
     auto progress = std::make_unique<TfrmYahooProgressXX>(this, *session_);
@@ -116,9 +123,13 @@ bool TfrmYahooMain::RunDownload(std::uint8_t section) {
     progress->StartWorker();
     progress->ShowModal();
     progress.reset();
+    recording.Finish();
     // Back before the tree is read again: a store that fails the reading (another program
     // holds it) is told over this window, which the user then has back.
     show();
+    if (const std::string failure = recording.Failure(); !failure.empty())
+        CommonMessageBox(this, "The web archive of the run could not be written.\r\n\r\n" + failure,
+                         TMessageKind::Error, false);
     FillGroupTree(LoadCachedGroupNames(session_->UserName()));
     return true;
 }

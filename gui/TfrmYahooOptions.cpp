@@ -187,6 +187,8 @@ QWidget* TfrmYahooOptions::GeneralPage() {
     cbGrabURLs_->setObjectName(QStringLiteral("cbGrabURLs"));
     cbUseMessageDateFormat_->setObjectName(QStringLiteral("cbUseMessageDateFormat"));
     cbEnableDelayInterval_->setObjectName(QStringLiteral("cbEnableDelayInterval"));
+    cbRecordWarc_ = new QCheckBox(tr("Record a web archive (WARC) of each run"), body);
+    cbRecordWarc_->setObjectName(QStringLiteral("cbRecordWarc"));
     form->addRow(tr("Download threads"), txtDownloadThreads_);
     form->addRow(tr("Time-out (seconds)"), txtDownloadTimeOut_);
     form->addRow(cbGrabGroups_);
@@ -194,6 +196,7 @@ QWidget* TfrmYahooOptions::GeneralPage() {
     form->addRow(cbUseMessageDateFormat_);
     form->addRow(cbEnableDelayInterval_);
     form->addRow(tr("Delay"), txtDownloadInterval_);
+    form->addRow(cbRecordWarc_);
     return page;
 }
 
@@ -337,6 +340,7 @@ void TfrmYahooOptions::ShowValues(const TOptionsFormValues& v) {
     cbGrabGroups_->setChecked(v.grabGroups);
     cbGrabURLs_->setChecked(v.grabURLs);
     cbUseMessageDateFormat_->setChecked(v.useMessageDateFormat);
+    cbRecordWarc_->setChecked(v.recordWarc);
     cbEnableDelayInterval_->setChecked(v.enableDelay);
     txtDownloadInterval_->setValue(v.delay);
     FillList(TExtensionList::Include, v.include);
@@ -359,6 +363,7 @@ TOptionsFormValues TfrmYahooOptions::Values() const {
     v.grabGroups = cbGrabGroups_->isChecked();
     v.grabURLs = cbGrabURLs_->isChecked();
     v.useMessageDateFormat = cbUseMessageDateFormat_->isChecked();
+    v.recordWarc = cbRecordWarc_->isChecked();
     v.enableDelay = cbEnableDelayInterval_->isChecked();
     v.delay = NumberValue(txtDownloadInterval_);
     v.include = Entries(TExtensionList::Include);

@@ -63,6 +63,7 @@ private:
     QCheckBox* cbGrabGroups_ = nullptr;
     QCheckBox* cbGrabURLs_ = nullptr;
     QCheckBox* cbUseMessageDateFormat_ = nullptr;
+    QCheckBox* cbRecordWarc_ = nullptr;
     QCheckBox* cbEnableDelayInterval_ = nullptr;
     QSpinBox* txtDownloadInterval_ = nullptr;
     QListWidget* lbIncludeExtensions_ = nullptr;

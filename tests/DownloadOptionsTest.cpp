@@ -70,7 +70,8 @@ TEST_F(DownloadOptionsTest, DefaultsAndTheFileSaveWrites) {
                                               "boolEnableSoundEvents",
                                               "strSucessWaveFile",
                                               "strErrorWaveFile",
-                                              "strUpdateServer"}));
+                                              "strUpdateServer",
+                                              "boolRecordWarc"}));
     ini.ReadSections(sections);
     EXPECT_EQ(sections,
               (std::vector<std::string>{"Download", "IgnoreEmbbededSites", "AutoClickButtons",

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "net/CookieStore.h"
+#include "net/ExchangeObserver.h"
 #include "platform/CompleteFile.h"
 #include "platform/FileLock.h"
 #include "text/TextUtils.h"
@@ -204,7 +205,12 @@ struct THttpClient::Transfer {
     curl_off_t lastBytes = -1;
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
     std::unique_ptr<TCompleteFileWriter> file;  // named only when the body is complete
-    std::string pending;                        // bytes waiting to make a whole piece
+    IExchangeObserver* observer = nullptr;      // of the run, when it records
+    std::string method;                         // of this hop, for the observer
+    std::unique_ptr<IExchange> exchange;        // this hop's answer, for the observer
+    std::string sentHeaders;
+    std::chrono::system_clock::time_point sent = std::chrono::system_clock::now();
+    std::string pending;  // bytes waiting to make a whole piece
     std::exception_ptr error;
 
     // Lets CheckBody judge the body by its head; false when it refuses it.
@@ -228,6 +234,22 @@ struct THttpClient::Transfer {
         client.BytesReceived += static_cast<std::uint32_t>(n);
         client.LastReadSize = static_cast<std::uint32_t>(n);
         if (client.OnIdle) client.OnIdle(client);
+    }
+
+    // Shows the observer this hop's request and the answer's headers.
+    void Observe() {
+        TExchangeRequest request;
+        request.url = url;
+        request.method = method;
+        request.headers = sentHeaders;
+        if (request.method == "POST") request.body = client.PostData;
+        request.sent = sent;
+        char* ip = nullptr;
+        if (curl_easy_getinfo(static_cast<CURL*>(client.handle_), CURLINFO_PRIMARY_IP, &ip) ==
+                CURLE_OK &&
+            ip != nullptr)
+            request.ip = ip;
+        exchange = observer->Begin(request, headers);
     }
 
     // Called at the blank line that ends a response's headers.
@@ -287,6 +309,7 @@ struct THttpClient::Transfer {
                 if (!t.setCookies.empty() && t.cookies != nullptr)
                     t.cookies->SetCookies(t.url, t.setCookies);
                 t.setCookies.clear();
+                if (t.observer != nullptr && t.status >= 200) t.Observe();
                 if (!t.EndOfHeaders()) return 0;
             } else if (const auto colon = line.find(':'); colon != std::string::npos) {
                 const std::string name = line.substr(0, colon);
@@ -313,6 +336,7 @@ struct THttpClient::Transfer {
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* self) {
         auto& t = *static_cast<Transfer*>(self);
         const std::size_t n = size * count;
+        if (t.exchange) t.exchange->Body(std::string_view(data, n));
         if (t.redirect) return n;  // the body of a redirect is not wanted
         const THttpClient& c = t.client;
         if (!t.file && c.MaxBodySize != 0 &&
@@ -365,7 +389,9 @@ struct THttpClient::Transfer {
 
     static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
         auto& t = *static_cast<Transfer*>(self);
-        if (type == CURLINFO_HEADER_OUT) t.client.RequestHeaders.assign(data, size);
+        if (type != CURLINFO_HEADER_OUT) return 0;
+        if (t.client.RecordRequestHeaders) t.client.RequestHeaders.assign(data, size);
+        if (t.observer != nullptr) t.sentHeaders.assign(data, size);
         return 0;
     }
 };
@@ -380,6 +406,7 @@ struct THttpClient::Request {
     std::chrono::steady_clock::time_point started;
     int hop = 0;
     std::unique_ptr<Transfer> transfer;  // of the hop that runs
+    std::shared_ptr<IExchangeObserver> observer;
     curl_slist* headers = nullptr;
     std::string cookieLine;
 
@@ -441,6 +468,7 @@ void* THttpClient::StartRequest(const std::string& fileName) {
     r->target = url_.find("://") == std::string::npos ? "http://" + url_ : url_;
     r->method = SameText(Method, "POST") ? "POST" : "GET";
     r->started = std::chrono::steady_clock::now();
+    if (Observed) r->observer = ExchangeObserver();
     request_ = std::move(r);
     return PrepareHop();
 }
@@ -450,6 +478,8 @@ void* THttpClient::PrepareHop() {
     r.transfer = std::make_unique<Transfer>(*this, r.store, r.target, r.fileName, r.follow);
     Transfer& t = *r.transfer;
     t.lastHop = r.hop >= kMaxRedirects;
+    t.observer = r.observer.get();
+    t.method = r.method;
     CURL* c = static_cast<CURL*>(handle_);
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_URL, r.target.c_str());
@@ -502,7 +532,7 @@ void* THttpClient::PrepareHop() {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    if (RecordRequestHeaders) {
+    if (RecordRequestHeaders || t.observer != nullptr) {
         curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
         curl_easy_setopt(c, CURLOPT_DEBUGDATA, &t);
         curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
@@ -524,6 +554,7 @@ void* THttpClient::NextHop(int result) {
     const auto rc = static_cast<CURLcode>(result);
     r.FreeHeaders();
     Transfer& t = *r.transfer;
+    if (t.exchange) t.exchange->End(rc == CURLE_OK);
     if (t.error) {
         const std::exception_ptr error = t.error;
         request_.reset();  // the partial file, if any, goes with it

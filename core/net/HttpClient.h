@@ -108,6 +108,9 @@ public:
     // Keep the request's header lines in RequestHeaders (the library then reports every step
     // of the request; a client that never reads them leaves this off).
     bool RecordRequestHeaders = true;
+    // The run's exchange observer (net/ExchangeObserver.h) sees this client's requests; a client
+    // that is no part of a run (the update check) turns this off.
+    bool Observed = true;
     // Checked while the transfer runs; set, it ends the transfer ("Retrieval Interrupted" or
     // "Unable to Send HTTP Request").
     const std::atomic<bool>* CancelFlag = nullptr;

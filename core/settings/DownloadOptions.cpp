@@ -63,6 +63,7 @@ const std::vector<Field>& Fields() {
         {"strSucessWaveFile", Kind::Text, &O::strSucessWaveFile},
         {"strErrorWaveFile", Kind::Text, &O::strErrorWaveFile},
         {"strUpdateServer", Kind::LoginText, &O::strUpdateServer},
+        {"boolRecordWarc", Kind::Bool, &O::boolRecordWarc},
         // The extension checklists come last, each in a section of its own, so the rest of the
         // file keeps its long-standing order.
         {"IncludeExtensions", Kind::List, &O::IncludeExtensions},

@@ -69,6 +69,8 @@ public:
     bool boolIgnoreDuplicated = true;
     // The host (with ":port" when needed) the update check asks for the update file.
     std::string strUpdateServer;
+    // Each run records its exchanges as a web archive (WARC files in the output folder's WARC/).
+    bool boolRecordWarc = false;
 
     // The defaults of the lists.
     [[nodiscard]] static std::vector<std::string> DefaultIncludeExtensions();

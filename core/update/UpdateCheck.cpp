@@ -73,6 +73,7 @@ TUpdateCheckResult TUpdateCheck::FetchUpdateFile() {
     client.TotalTimeOut = TotalTimeOutSeconds;
     client.MaxBodySize = kMaxUpdateFileSize;
     client.RecordRequestHeaders = false;
+    client.Observed = false;  // no part of a download run's web archive
     client.CancelFlag = CancelFlag;
     const std::string url = UpdateFileURL();
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {

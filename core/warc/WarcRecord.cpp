@@ -1,0 +1,128 @@
+#include "warc/WarcRecord.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <stdexcept>
+
+namespace tessaly {
+namespace {
+
+// Deflates pieces into a gzip member on `out`. Each thread keeps one compressor and resets it
+// for the next member: setting one up anew allocates and clears its tables, which for a page of
+// a few kilobytes costs more than compressing it.
+class TGzip {
+public:
+    explicit TGzip(TWarcSpool& out) : out_(out), z_(Stream()) {}
+    ~TGzip() { deflateReset(&z_); }  // also after a member left part way by a failure
+    TGzip(const TGzip&) = delete;
+    TGzip& operator=(const TGzip&) = delete;
+
+    void Add(std::string_view bytes) { Run(bytes, Z_NO_FLUSH); }
+    void Finish() { Run({}, Z_FINISH); }
+
+private:
+    struct TStream {
+        z_stream z{};
+        TStream() {
+            // Level 1: a page's record shrinks almost as much as at the usual 6 for a third of the
+            // time. 16 + 15 window bits ask for the gzip wrapper.
+            if (deflateInit2(&z, 1, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw std::runtime_error("web archive: zlib could not start");
+        }
+        ~TStream() { deflateEnd(&z); }
+        TStream(const TStream&) = delete;
+        TStream& operator=(const TStream&) = delete;
+    };
+    static z_stream& Stream() {
+        thread_local TStream stream;
+        return stream.z;
+    }
+
+    void Run(std::string_view bytes, int flush) {
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        z_.avail_in = static_cast<uInt>(bytes.size());
+        thread_local std::array<char, 64 * 1024> buffer;
+        int rc = Z_OK;
+        do {
+            z_.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z_.avail_out = static_cast<uInt>(buffer.size());
+            rc = deflate(&z_, flush);
+            out_.Append(std::string_view(buffer.data(), buffer.size() - z_.avail_out));
+        } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+    TWarcSpool& out_;
+    z_stream& z_;
+};
+
+}  // namespace
+
+std::string TWarcRecord::HeaderText() const {
+    std::string text = "WARC/1.1\r\nWARC-Type: " + type + "\r\nWARC-Record-ID: " + id +
+                       "\r\nWARC-Date: " + date + "\r\n";
+    for (const auto& [name, value] : fields) text += name + ": " + value + "\r\n";
+    if (!contentType.empty()) text += "Content-Type: " + contentType + "\r\n";
+    text += "Content-Length: " + std::to_string(BlockLength()) + "\r\n\r\n";
+    return text;
+}
+
+void GzipRecord(const TWarcRecord& record, TWarcSpool& out) {
+    TGzip gzip(out);
+    gzip.Add(record.HeaderText());
+    gzip.Add(record.head);
+    if (record.body != nullptr)
+        record.body->ForEachPiece([&](std::string_view piece) {
+            // zlib takes at most 4 GiB a call; the spool's pieces are far smaller.
+            gzip.Add(piece);
+        });
+    gzip.Add("\r\n\r\n");
+    gzip.Finish();
+}
+
+std::string NewWarcRecordId() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::uint64_t a = random();
+    const std::uint64_t b = random();
+    std::array<unsigned char, 16> u{};
+    for (int i = 0; i < 8; ++i) {
+        u[static_cast<std::size_t>(i)] = static_cast<unsigned char>(a >> (8 * i));
+        u[static_cast<std::size_t>(i + 8)] = static_cast<unsigned char>(b >> (8 * i));
+    }
+    u[6] = static_cast<unsigned char>((u[6] & 0x0F) | 0x40);  // version 4
+    u[8] = static_cast<unsigned char>((u[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    std::string text = "<urn:uuid:";
+    char hex[3];
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        std::snprintf(hex, sizeof hex, "%02x", u[i]);
+        text += hex;
+    }
+    return text + ">";
+}
+
+std::string WarcDate(std::chrono::system_clock::time_point when) {
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(micros % 1000000));
+    return text;
+}
+
+std::string IndexTimestamp(const std::string& warcDate) {
+    std::string digits;
+    for (const char c : warcDate) {
+        if (c == '.' || c == 'Z') break;
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+}  // namespace tessaly
