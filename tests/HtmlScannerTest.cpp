@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "text/HtmlScanner.h"
+#include "text/TagAttributes.h"
 
 namespace tessaly {
 namespace {
@@ -99,6 +100,29 @@ TEST(HtmlScanner, ForgivingOnBrokenInput) {
     EXPECT_TRUE(Scan("><><<>>").Hyperlinks.empty());
     EXPECT_EQ(THtmlScanner::AttributeValue("a classhref=\"c\" href=\"d\"", "href"), "c");
     EXPECT_EQ(THtmlScanner::AttributeValue("img", "src"), "");
+}
+
+// The one reader of a tag's attributes serves the forms and the character-set declarations.
+TEST(TagAttributes, SplitAsBrowsersSplitThem) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* tag;
+        Pairs attrs;
+    } cases[] = {
+        {"meta charset=Shift_JIS", {{"charset", "Shift_JIS"}}},
+        {"meta http-equiv = \"Content-Type\" content='text/html; charset=EUC-JP'",
+         {{"http-equiv", "Content-Type"}, {"content", "text/html; charset=EUC-JP"}}},
+        {"input\ttype=hidden\nname=\"a b\" checked/",
+         {{"type", "hidden"}, {"name", "a b"}, {"checked", ""}}},
+        {"input value=\"never closed", {{"value", "never closed"}}},
+        {"input =stray NAME=x", {{"stray", ""}, {"NAME", "x"}}},
+        {"br/", {}},
+    };
+    for (const auto& c : cases) {
+        Pairs got;
+        for (const TTagAttribute& a : TagAttributeList(c.tag)) got.emplace_back(a.name, a.value);
+        EXPECT_EQ(got, c.attrs) << c.tag;
+    }
 }
 
 }  // namespace

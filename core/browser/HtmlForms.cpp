@@ -4,18 +4,11 @@
 
 #include "text/HtmlScanner.h"
 #include "text/HtmlText.h"
+#include "text/TagAttributes.h"
 #include "text/TextUtils.h"
 #include "text/UrlUtils.h"
 
 namespace tessaly {
-namespace {
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-}  // namespace
-
 std::string DecodeEntities(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -65,36 +58,8 @@ std::string DecodeEntities(std::string_view text) {
 
 std::map<std::string, std::string> TagAttributes(std::string_view tag) {
     std::map<std::string, std::string> attrs;
-    std::size_t i = 0;
-    while (i < tag.size() && !IsSpace(tag[i])) ++i;  // the tag name
-    while (i < tag.size()) {
-        while (i < tag.size() && (IsSpace(tag[i]) || tag[i] == '/')) ++i;
-        const std::size_t nameStart = i;
-        while (i < tag.size() && !IsSpace(tag[i]) && tag[i] != '=' && tag[i] != '/') ++i;
-        if (i == nameStart) {
-            ++i;
-            continue;
-        }
-        const std::string name = LowerCase(tag.substr(nameStart, i - nameStart));
-        while (i < tag.size() && IsSpace(tag[i])) ++i;
-        std::string value;
-        if (i < tag.size() && tag[i] == '=') {
-            ++i;
-            while (i < tag.size() && IsSpace(tag[i])) ++i;
-            if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
-                const char quote = tag[i++];
-                const std::size_t end = tag.find(quote, i);
-                value = std::string(tag.substr(
-                    i, end == std::string_view::npos ? std::string_view::npos : end - i));
-                i = end == std::string_view::npos ? tag.size() : end + 1;
-            } else {
-                const std::size_t start = i;
-                while (i < tag.size() && !IsSpace(tag[i])) ++i;
-                value = std::string(tag.substr(start, i - start));
-            }
-        }
-        attrs.emplace(name, DecodeEntities(value));
-    }
+    for (const TTagAttribute& a : TagAttributeList(tag))
+        attrs.emplace(LowerCase(a.name), DecodeEntities(a.value));
     return attrs;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/HtmlText.h"
+#include "text/TagAttributes.h"
 #include "text/TextUtils.h"
 
 namespace tessaly {
@@ -16,54 +17,16 @@ using namespace std::string_view_literals;
 // The head ends well before this; a page without one has its declaration near the top too.
 constexpr std::size_t kHeadLimit = 16384;
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowCase(c);
-    return out;
-}
-
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsHtmlSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsHtmlSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
 // The value of attribute `name` in the tag `tag` (its text between "<" and ">"), if present.
 std::optional<std::string_view> Attribute(std::string_view tag, std::string_view name) {
-    std::size_t i = 0;
-    while (i < tag.size() && !IsSpace(tag[i])) ++i;  // the tag's own name
-    while (i < tag.size()) {
-        while (i < tag.size() && (IsSpace(tag[i]) || tag[i] == '/')) ++i;
-        const std::size_t start = i;
-        while (i < tag.size() && !IsSpace(tag[i]) && tag[i] != '=' && tag[i] != '/') ++i;
-        const std::string_view attr = tag.substr(start, i - start);
-        while (i < tag.size() && IsSpace(tag[i])) ++i;
-        std::string_view value;
-        if (i < tag.size() && tag[i] == '=') {
-            ++i;
-            while (i < tag.size() && IsSpace(tag[i])) ++i;
-            if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
-                const char quote = tag[i++];
-                const std::size_t end = tag.find(quote, i);
-                const std::size_t stop = end == std::string_view::npos ? tag.size() : end;
-                value = tag.substr(i, stop - i);
-                i = stop + 1;
-            } else {
-                const std::size_t from = i;
-                while (i < tag.size() && !IsSpace(tag[i])) ++i;
-                value = tag.substr(from, i - from);
-            }
-        }
-        if (attr.empty()) {
-            ++i;
-            continue;
-        }
-        if (SameText(attr, name)) return value;
-    }
+    for (const TTagAttribute& a : TagAttributeList(tag))
+        if (SameText(a.name, name)) return a.value;
     return std::nullopt;
 }
 
@@ -72,10 +35,10 @@ std::string_view CharsetOfContentType(std::string_view content) {
     const std::size_t at = PosFrom("charset", content, 1, true);
     if (at == 0) return {};
     std::size_t i = at - 1 + 7;
-    while (i < content.size() && IsSpace(content[i])) ++i;
+    while (i < content.size() && IsHtmlSpace(content[i])) ++i;
     if (i >= content.size() || content[i] != '=') return {};
     ++i;
-    while (i < content.size() && IsSpace(content[i])) ++i;
+    while (i < content.size() && IsHtmlSpace(content[i])) ++i;
     if (i < content.size() && (content[i] == '"' || content[i] == '\'')) {
         const char quote = content[i++];
         const std::size_t end = content.find(quote, i);
@@ -83,7 +46,7 @@ std::string_view CharsetOfContentType(std::string_view content) {
         return content.substr(i, end - i);
     }
     const std::size_t from = i;
-    while (i < content.size() && !IsSpace(content[i]) && content[i] != ';') ++i;
+    while (i < content.size() && !IsHtmlSpace(content[i]) && content[i] != ';') ++i;
     return content.substr(from, i - from);
 }
 
@@ -195,7 +158,7 @@ std::string DeclaredCharset(std::string_view page) {
         const std::size_t end = head.find("?>");
         if (end != std::string_view::npos) {
             if (const auto v = Attribute(head.substr(2, end - 2), "encoding"))
-                own = Lower(Trimmed(*v));
+                own = LowerCase(Trimmed(*v));
         }
     }
     std::size_t at = PosFrom("<meta", head, 1, true);
@@ -208,10 +171,10 @@ std::string DeclaredCharset(std::string_view page) {
         if (equiv && SameText(Trimmed(*equiv), "content-type")) {
             if (const auto content = Attribute(tag, "content")) {
                 const std::string_view label = Trimmed(CharsetOfContentType(*content));
-                if (!label.empty()) return Lower(label);
+                if (!label.empty()) return LowerCase(label);
             }
         } else if (own.empty()) {
-            if (const auto charset = Attribute(tag, "charset")) own = Lower(Trimmed(*charset));
+            if (const auto charset = Attribute(tag, "charset")) own = LowerCase(Trimmed(*charset));
         }
         at = PosFrom("<meta", head, end + 1, true);
     }
