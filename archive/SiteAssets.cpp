@@ -113,7 +113,7 @@ var TS = (function () {
       ws.forEach(function (w, i) {
         q.terms.push({ word: (author ? "@" : "") + w, prefix: prefix && i === ws.length - 1 });
       });
-      if (!author && text) q.marks.push(text.replace(/\*$/, ""));
+      if (!author && text) q.marks.push({ w: text.replace(/\*$/, "").toLowerCase(), prefix: prefix });
       return ws.length;
     }
     while ((m = re.exec(query)) !== null) {
@@ -148,11 +148,18 @@ var TS = (function () {
     });
     if (left === 0) done();
   }
+  // The numbers of the messages of group g that hold the term, ascending, each once. The lists
+  // are read digit by digit: a frequent word holds tens of thousands of numbers.
   function numbersOf(g, term) {
-    var set = {};
+    var out = [];
     function take(block, encoded) {
-      var at = block * BLOCK;
-      encoded.split(",").forEach(function (d) { at += parseInt(d, 36); set[at] = true; });
+      var at = block * BLOCK, d = 0;
+      for (var i = 0; i < encoded.length; i++) {
+        var c = encoded.charCodeAt(i);
+        if (c === 44) { at += d; out.push(at); d = 0; }
+        else d = d * 36 + (c <= 57 ? c - 48 : c - 87);
+      }
+      out.push(at + d);
     }
     var shards = term.prefix ? Array.from({ length: SHARDS }, function (_, i) { return i; }) : [shardOf(term.word)];
     shards.forEach(function (s) {
@@ -166,7 +173,31 @@ var TS = (function () {
         Object.keys(b).forEach(function (w) { if (w.lastIndexOf(term.word, 0) === 0) take(+block, b[w]); });
       });
     });
-    return set;
+    if (!term.prefix) return out;
+    out.sort(function (a, b) { return a - b; });
+    return out.filter(function (n, i) { return i === 0 || n !== out[i - 1]; });
+  }
+  // The messages of group g that hold the query's terms (all of them, or any when q.any), newest
+  // (highest number) first, with how many of the terms each holds.
+  function matchesOf(g, q) {
+    var lists = q.terms.map(function (t) { return numbersOf(g, t); }), top = -1;
+    lists.forEach(function (l) { if (l.length > 0) top = Math.max(top, l[l.length - 1]); });
+    var count = new Uint16Array(top + 1), numbers = [];
+    lists.forEach(function (l) { for (var i = 0; i < l.length; i++) count[l[i]]++; });
+    for (var n = top; n >= 0; n--) {
+      if (count[n] > 0 && (q.any || count[n] === q.terms.length)) numbers.push(n);
+    }
+    return { group: g, numbers: numbers, count: count };
+  }
+  // The hits of one group in its own order, made into objects only for the part that is asked
+  // for: a word in every message of a large group must not cost an object per message.
+  function lazyHits(m) {
+    return {
+      length: m.numbers.length,
+      slice: function (from, to) {
+        return m.numbers.slice(from, to).map(function (n) { return { group: m.group, n: n, count: m.count[n] }; });
+      }
+    };
   }
   function chunkFile(g, n) { return "search/" + g.dir + "/t/" + Math.floor(n / CHUNK) + ".js"; }
   function messageOf(g, n) {
@@ -180,24 +211,40 @@ var TS = (function () {
     e.textContent = content;
     return e;
   }
+  // Where mark m (its text w, lower case, and whether it is a word's beginning) stands in `low`
+  // from `at` on as a word of its own, or -1: a mark is not a piece of a longer word, except
+  // in the scripts written without blanks.
+  var LETTER = /[\p{L}\p{N}]/u;
+  function find(low, m, at) {
+    var joined = JOINED.test(m.w.charAt(0));
+    for (var k = low.indexOf(m.w, at); k >= 0; k = low.indexOf(m.w, k + 1)) {
+      if (joined) return k;
+      if (k > 0 && LETTER.test(low.charAt(k - 1))) continue;
+      if (!m.prefix && LETTER.test(low.charAt(k + m.w.length))) continue;
+      return k;
+    }
+    return -1;
+  }
   // An excerpt of the text around the first match, the matched words marked.
   function excerpt(body, marks) {
     var p = document.createElement("p"), lower = body.toLowerCase(), first = -1;
     p.className = "excerpt";
-    marks.forEach(function (w) { var at = lower.indexOf(w); if (at >= 0 && (first < 0 || at < first)) first = at; });
+    marks.forEach(function (m) { var at = find(lower, m, 0); if (at >= 0 && (first < 0 || at < first)) first = at; });
     var from = Math.max(0, first - 80), to = Math.min(body.length, from + 240);
     if (from > 0) { while (from < first && !/\s/.test(body[from - 1])) from++; }
-    var part = body.slice(from, to), low = part.toLowerCase(), at = 0;
+    var at = from;
     if (from > 0) p.appendChild(document.createTextNode("\u2026 "));
-    while (at < part.length) {
+    while (at < to) {
       var next = -1, len = 0;
-      marks.forEach(function (w) {
-        var k = low.indexOf(w, at);
-        if (k >= 0 && (next < 0 || k < next || (k === next && w.length > len))) { next = k; len = w.length; }
+      marks.forEach(function (m) {
+        var k = find(lower, m, at), n = m.w.length;
+        // A word's beginning marks the whole word.
+        if (k >= 0 && m.prefix) while (k + n < to && LETTER.test(lower.charAt(k + n))) n++;
+        if (k >= 0 && k + n <= to && (next < 0 || k < next || (k === next && n > len))) { next = k; len = n; }
       });
-      if (next < 0) { p.appendChild(document.createTextNode(part.slice(at))); break; }
-      if (next > at) p.appendChild(document.createTextNode(part.slice(at, next)));
-      p.appendChild(text("mark", "", part.slice(next, next + len)));
+      if (next < 0) { p.appendChild(document.createTextNode(body.slice(at, to))); break; }
+      if (next > at) p.appendChild(document.createTextNode(body.slice(at, next)));
+      p.appendChild(text("mark", "", body.slice(next, next + len)));
       at = next + len;
     }
     if (to < body.length) p.appendChild(document.createTextNode(" \u2026"));
@@ -209,7 +256,8 @@ var TS = (function () {
     var q = parse(query);
     if (groupName) q.group = groupName.toLowerCase();
     q.any = sort === "words";
-    var marks = q.marks.concat(q.phrases).map(function (m) { return m.toLowerCase(); }).filter(function (m) { return m.length > 0; });
+    var marks = q.marks.concat(q.phrases.map(function (p) { return { w: p, prefix: false }; }))
+      .filter(function (m) { return m.w.length > 0; });
     var chosen = groups.filter(function (g) { return !q.group || g.name.toLowerCase() === q.group; });
     if (q.terms.length === 0) {
       list.textContent = "";
@@ -226,25 +274,26 @@ var TS = (function () {
       });
     });
     load(files, function () {
-      var hits = [];
-      chosen.forEach(function (g) {
-        var count = {};
-        q.terms.forEach(function (t) {
-          Object.keys(numbersOf(g, t)).forEach(function (n) { count[n] = (count[n] || 0) + 1; });
+      var found = chosen.map(function (g) { return matchesOf(g, q); }).filter(function (m) { return m.numbers.length > 0; });
+      var needDays = q.before || q.after || found.length > 1;
+      // One group, newest first, no filter by date or phrase: the numbers are already in order.
+      var ordered = !needDays && !q.any && q.phrases.length === 0;
+      var hits = ordered ? lazyHits(found[0] || { group: null, numbers: [], count: [] }) : [];
+      if (!ordered) {
+        found.forEach(function (m) {
+          m.numbers.forEach(function (n) { hits.push({ group: m.group, n: n, count: m.count[n] }); });
         });
-        Object.keys(count).forEach(function (n) {
-          if (q.any || count[n] === q.terms.length) hits.push({ group: g, n: +n, count: count[n] });
-        });
-      });
-      var needDays = q.before || q.after || new Set(hits.map(function (h) { return h.group.name; })).size > 1;
+      }
       var dayFiles = needDays ? chosen.map(function (g) { return "search/" + g.dir + "/days.js"; }) : [];
       load(dayFiles, function () {
-        hits.forEach(function (h) { h.day = (days[h.group.name] || {})[h.n] || 0; });
-        if (q.before) hits = hits.filter(function (h) { return h.day && String(h.day) < q.before; });
-        if (q.after) hits = hits.filter(function (h) { return h.day && String(h.day) > q.after; });
-        hits.sort(function (a, b) {
-          return (q.any ? b.count - a.count : 0) || b.day - a.day || a.group.order - b.group.order || b.n - a.n;
-        });
+        if (!ordered) {
+          hits.forEach(function (h) { h.day = needDays ? (days[h.group.name] || {})[h.n] || 0 : 0; });
+          if (q.before) hits = hits.filter(function (h) { return h.day && String(h.day) < q.before; });
+          if (q.after) hits = hits.filter(function (h) { return h.day && String(h.day) > q.after; });
+          hits.sort(function (a, b) {
+            return (q.any ? b.count - a.count : 0) || b.day - a.day || a.group.order - b.group.order || b.n - a.n;
+          });
+        }
         // A phrase is checked against the texts of all candidates.
         var check = q.phrases.length > 0 ? hits : hits.slice(page * PAGE, page * PAGE + PAGE);
         var textFiles = Array.from(new Set(check.map(function (h) { return chunkFile(h.group, h.n); })));

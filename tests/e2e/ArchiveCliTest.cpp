@@ -139,6 +139,10 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
     EXPECT_EQ(Hits(phrase), (std::vector<std::string>{"DemoGroup#27", "DemoGroup#13"})) << phrase;
     EXPECT_NE(phrase.find("<mark>quetzal was seen</mark>"), std::string::npos) << phrase;
     EXPECT_TRUE(Hits(Dom(site + "search.html", "#q=%22quetzal%20north%22")).empty());
+    // A word's beginning marks the whole word it begins.
+    const std::string prefix = Dom(site + "search.html", "#q=quetz*");
+    EXPECT_EQ(Hits(prefix), (std::vector<std::string>{"DemoGroup#27", "DemoGroup#13"})) << prefix;
+    EXPECT_NE(prefix.find("<mark>quetzal</mark> was seen"), std::string::npos) << prefix;
     // An author's messages: the author of #13, read from the result's line.
     static const std::regex meta("DemoGroup #13 \u00b7 ([^\u00b7<]+) \u00b7");
     std::smatch author;
