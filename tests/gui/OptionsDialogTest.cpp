@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTest>
@@ -50,9 +51,14 @@ TEST_F(OptionsDialogTest, OkWritesTheControlsAndCancelNothing) {
         dialog.findChild<QListWidget*>(QStringLiteral("lbIncludeExtensions"))
             ->item(1)
             ->setCheckState(Qt::Checked);
+        auto* warc = dialog.findChild<QCheckBox*>(QStringLiteral("cbRecordWarc"));
+        ASSERT_NE(warc, nullptr);
+        EXPECT_FALSE(warc->isChecked());  // off until the user turns it on
+        warc->setChecked(true);
         ASSERT_TRUE(dialog.SaveControls());
     }
     const TYahooDownloadOptions saved = Stored();
+    EXPECT_TRUE(saved.boolRecordWarc);
     EXPECT_EQ(saved.intTimeOut, 10);
     EXPECT_EQ(saved.IncludeExtensions, (std::vector<std::string>{"C:JPG", "C:GIF"}));
     EXPECT_EQ(saved.strSaveDir, "/kept/");  // not shown by the dialog: kept

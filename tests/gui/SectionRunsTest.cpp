@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 #include <filesystem>
 #include <map>
 
@@ -170,6 +171,44 @@ TEST_F(SectionRunTest, FilesOfOneGroupOpenNoOrderDialog) {
     ASSERT_EQ(watcher.rows.size(), 1u);
     EXPECT_NE(watcher.rows[0].find("|Completed #1"), std::string::npos) << watcher.rows[0];
     EXPECT_TRUE(fs::is_directory(out + "/Files/DemoGroup"));
+}
+
+// With the option on, a run of the desktop program leaves its web archive beside what it saved,
+// with its index, and View Archive's top page lists the file with its size and records.
+TEST_F(SectionRunTest, ARunWithTheWebArchiveOnLeavesItAndTheArchiveListsIt) {
+    StartService();
+    auto& m = SignedInWith({"DemoGroup"});
+    m.Options().boolRecordWarc = true;
+    const std::string out = Dir() + "out";
+    BoxAnswers boxes;
+    boxes.Then(Choose(0, out, true));
+    FinishWatcher watcher(m);
+    m.mnuItemStartDownloadClick();
+    ASSERT_EQ(watcher.rows.size(), 1u);
+    EXPECT_NE(watcher.rows[0].find("|Completed #1"), std::string::npos) << watcher.rows[0];
+    std::vector<std::string> warcs;
+    for (const auto& e : fs::directory_iterator(out + "/WARC")) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".warc.gz")) warcs.push_back(name);
+    }
+    ASSERT_EQ(warcs.size(), 1u);
+    EXPECT_TRUE(Starts(warcs[0], "tessaly-")) << warcs[0];
+    const std::string stem = warcs[0].substr(0, warcs[0].size() - std::string(".warc.gz").size());
+    const std::string cdxj = ReadFile(out + "/WARC/" + stem + ".cdxj");
+    EXPECT_NE(cdxj.find("DemoGroup"), std::string::npos) << cdxj;
+    EXPECT_EQ(cdxj.find("login"), std::string::npos) << cdxj;  // the sign-in is never recorded
+
+    opened.clear();
+    m.Options().strSaveDir = out + "/";
+    QAction* view = m.findChild<QAction*>(QStringLiteral("mnuItemViewArchive"));
+    ASSERT_NE(view, nullptr);
+    view->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string top =
+        ReadFile(QUrl(QString::fromStdString(opened[0])).toLocalFile().toStdString());
+    EXPECT_NE(top.find("<h2>Web archive</h2>"), std::string::npos) << top;
+    EXPECT_NE(top.find(">" + warcs[0] + "</a>"), std::string::npos) << top;
+    EXPECT_EQ(top.find("partial record"), std::string::npos) << top;
 }
 
 // The chooser offers no entry for the embedded attachments; their run is the main window's run
