@@ -54,7 +54,11 @@ bool StartImageViewer(bool minimised) {
         return true;
     }
     const std::string program = ProgramFolder() + "glimview";
-    if (!IsRunnableProgram(program)) return false;
+    if (!IsRunnableProgram(program)) {
+        // Looked for once: the run's announcements do not look again.
+        ViewerStarts().Failed();
+        return false;
+    }
     std::string command = "\"" + program + "\"";
     if (minimised) command += "  -minimize";
     return RunProgram(command, false, false);

@@ -18,7 +18,8 @@ namespace tessaly {
 
 // Starts "glimview" from the program folder unless a viewer is already listening; minimised
 // passes the argument "-minimize". Does not wait for it. False when no viewer is listening and
-// none could be started (none is installed): then nothing was forked.
+// none could be started (none is installed): then nothing was forked, and the announcements of
+// this run do not look for one again.
 bool StartImageViewer(bool minimised);
 
 // Tells the viewer about a file (or sends it a command such as "wakeup"). When no viewer is

@@ -45,16 +45,25 @@ std::function<void()> TMessageWalkWorker::GrabTask(const TPagePtr& page) {
                 if (NewGrab(reg::kGrabbedURLs, link))
                     fresh.emplace_back(reg::kGrabbedURLs, std::move(link));
         }
-        if (fresh.empty()) return;
-        // What one page brings is stored in one transaction: one flush to the disk per page,
-        // not one per name.
-        TRegistryStore& store = ThreadRegistry();
-        TRegistryStore::TWriteBatch batch(store);
-        for (const auto& [key, entry] : fresh)
-            store.WriteValue(RegRoot::CurrentUser, std::string(reg::kKey) + key, entry,
-                             RegValue::String(""));
-        batch.Commit();
+        // Kept until the next stored position, which they join in one transaction.
+        for (auto& grab : fresh) pendingGrabs_.push_back(std::move(grab));
     };
+}
+
+void TMessageWalkWorker::WriteGrabsWith(const std::function<void()>& write) {
+    if (pendingGrabs_.empty()) {
+        if (write) write();
+        return;
+    }
+    // The grabs of the messages up to the position, and the position: one flush to the disk.
+    TRegistryStore& store = ThreadRegistry();
+    TRegistryStore::TWriteBatch batch(store);
+    for (const auto& [key, entry] : pendingGrabs_)
+        store.WriteValue(RegRoot::CurrentUser, std::string(reg::kKey) + key, entry,
+                         RegValue::String(""));
+    if (write) write();
+    batch.Commit();
+    pendingGrabs_.clear();
 }
 
 void TMessageWalkWorker::NotSaved(int number, const std::string& why) {
@@ -87,8 +96,11 @@ void TMessageWalkWorker::RecordPosition(const TYahooAttachmentDownload& site, in
         // Past a message that could not be saved the position stays at that message, so the
         // next run fetches it again.
         if (failedAt_ != 0) {
-            if (final)
-                SetLastPosition(user, group, std::max<std::int64_t>(failedAt_, startPosition_));
+            if (final) {
+                WriteGrabsWith([&] {
+                    SetLastPosition(user, group, std::max<std::int64_t>(failedAt_, startPosition_));
+                });
+            }
             return;
         }
         // At most one write per interval, however far the writer is behind: a run killed in
@@ -96,8 +108,10 @@ void TMessageWalkWorker::RecordPosition(const TYahooAttachmentDownload& site, in
         if (!final && now - lastPositionWrite_ < kPositionInterval) return;
         // A walk that a failure ended leaves the position at least where the group started: an
         // earlier run may have gone further, and the walk's own progress does not count then.
-        SetLastPosition(user, group,
-                        failed ? std::max<std::int64_t>(number, startPosition_) : number);
+        WriteGrabsWith([&] {
+            SetLastPosition(user, group,
+                            failed ? std::max<std::int64_t>(number, startPosition_) : number);
+        });
         lastPositionWrite_ = now;
     });
 }
@@ -114,8 +128,10 @@ void TMessageWalkWorker::GroupWork(int i, const std::string& group, int chosenFi
     // what it handed to the writer is written before the group is over: the section's writer
     // tasks use the worker's state, and the next group resets it or the worker goes. A failure
     // of the walk itself is the one the group reports; the writer's, when both failed, came
-    // from it.
+    // from it. Grabs that no stored position took along (a walk stopped at its first message)
+    // are written too.
     try {
+        writer_.Add([this] { WriteGrabsWith({}); });
         writer_.Flush();
     } catch (...) {
         if (!failure) failure = std::current_exception();
@@ -126,6 +142,7 @@ void TMessageWalkWorker::GroupWork(int i, const std::string& group, int chosenFi
 void TMessageWalkWorker::EndRun() {
     // Whatever the run left to write (it ended outside a group's work) is written now, while the
     // worker and its state still live; a failure of it is the run's.
+    writer_.Add([this] { WriteGrabsWith({}); });
     writer_.Flush();
 }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harvest/site/YahooAttachmentDownload.h"
 #include "harvest/workers/BackgroundWriter.h"
@@ -49,7 +51,8 @@ protected:
 
     // The recording of the group names and outside links of the page, as the options ask: a
     // task for the writer (empty when the options ask for none). Run it in the section's own
-    // writer task, so a message costs the writer one hand-over.
+    // writer task, so a message costs the writer one hand-over. What it finds new is stored with
+    // the next stored position, in its transaction (at the latest when the group's work ends).
     [[nodiscard]] std::function<void()> GrabTask(const TPagePtr& page);
     // Hands a task to the writer; tasks run in order, after the ones handed over before.
     void QueueWrite(std::function<void()> task) { writer_.Add(std::move(task)); }
@@ -106,12 +109,17 @@ private:
     // On the writer: whether a grabbed group name or link is new in this run (then it is
     // recorded, once per run).
     bool NewGrab(const char* key, const std::string& entry);
+    // On the writer: stores the grabs not stored yet and does `write` (a position), in one
+    // transaction; with no grabs waiting, only `write`.
+    void WriteGrabsWith(const std::function<void()>& write);
 
     int lastMessageOfRun_ = 0;
     // Touched on the writer only (its tasks run one after another), and by the worker at the
     // start of a group, when the writer is idle.
     std::chrono::steady_clock::time_point lastPositionWrite_{};
-    std::set<std::string> grabbed_;    // "key\ENTRY" already written in this run
+    std::set<std::string> grabbed_;  // "key\ENTRY" already grabbed in this run
+    // Grabbed and not stored yet: (key, entry), on the writer only.
+    std::vector<std::pair<const char*, std::string>> pendingGrabs_;
     int failedAt_ = 0;                 // the first message of the group that could not be saved
     std::string saveFailure_;          // why it could not be saved
     int lastSaved_ = 0;                // the last message of the group that was saved

@@ -4,49 +4,25 @@
 //   --dpi N          its resolution; 192 makes a screen of device pixel ratio 2
 // QT_SCALE_FACTOR, when set, scales every window as the user's setting would.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QScreen>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
-#include "gui/GeometryWatch.h"
 #include "gui/TessalyApplication.h"
+#include "support/GuardEveryTest.h"
 #include "support/XSession.h"
 
-namespace tessaly::test {
 namespace {
 
-// The whole run's limit; a window left waiting for an answer ends the run with its name.
+// The whole run's limit, within CTest's: a window left waiting for an answer ends the run with
+// the test's name and the windows shown. The server and the window manager die with this
+// process (XSession.h).
 constexpr auto kTimeLimit = std::chrono::seconds(150);
 
-std::mutex watchMutex;
-std::condition_variable watchWake;
-std::string openNow = "nothing yet";
-bool watchOver = false;
-
-void Watch() {
-    std::unique_lock<std::mutex> lock(watchMutex);
-    if (watchWake.wait_for(lock, kTimeLimit, [] { return watchOver; })) return;
-    std::fprintf(stderr, "geometry tests: out of time with %s open\n", openNow.c_str());
-    std::fflush(stderr);
-    // The server and the window manager die with this process (XSession.h).
-    _exit(1);
-}
-
 }  // namespace
-
-void NowOpen(const std::string& what) {
-    const std::lock_guard<std::mutex> lock(watchMutex);
-    openNow = what;
-}
-
-}  // namespace tessaly::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -55,35 +31,31 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--screen") == 0) options.screen = argv[i + 1];
         if (std::strcmp(argv[i], "--dpi") == 0) options.dpi = std::atoi(argv[i + 1]);
     }
-    std::thread watch(tessaly::test::Watch);
+    auto* guard = new tessaly::test::GuardEveryTest(kTimeLimit, kTimeLimit);
+    ::testing::UnitTest::GetInstance()->listeners().Append(guard);  // GoogleTest owns it
+    guard->ArmForSetUp("geometry tests: starting the desktop");
     int status = 1;
-    {
-        tessaly::test::TXSession desktop(options);
-        if (desktop.Display().empty()) {
-            std::fprintf(stderr, "geometry tests: %s\n", desktop.Error().c_str());
-        } else {
-            ::setenv("DISPLAY", desktop.Display().c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::setenv("TESSALY_PACE", "0", 1);
-            tessaly::gui::TTessalyApplication app(argc, argv);
-            const QScreen* screen = QApplication::primaryScreen();
-            std::fprintf(stderr, "geometry tests: screen %dx%d, device pixel ratio %g\n",
-                         screen->geometry().width(), screen->geometry().height(),
-                         screen->devicePixelRatio());
-            // A high-resolution screen that Qt took for an ordinary one would test nothing new.
-            if (options.dpi >= 192 && screen->devicePixelRatio() < 2) {
-                std::fprintf(stderr, "geometry tests: the screen is not of pixel ratio 2\n");
-            } else {
-                status = RUN_ALL_TESTS();
-            }
-        }
+    tessaly::test::TXSession desktop(options);
+    if (desktop.Display().empty()) {
+        guard->Disarm();
+        std::fprintf(stderr, "geometry tests: %s\n", desktop.Error().c_str());
+        return status;
     }
-    {
-        const std::lock_guard<std::mutex> lock(tessaly::test::watchMutex);
-        tessaly::test::watchOver = true;
+    ::setenv("DISPLAY", desktop.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("TESSALY_PACE", "0", 1);
+    tessaly::gui::TTessalyApplication app(argc, argv);
+    const QScreen* screen = QApplication::primaryScreen();
+    std::fprintf(stderr, "geometry tests: screen %dx%d, device pixel ratio %g\n",
+                 screen->geometry().width(), screen->geometry().height(),
+                 screen->devicePixelRatio());
+    // A high-resolution screen that Qt took for an ordinary one would test nothing new.
+    if (options.dpi >= 192 && screen->devicePixelRatio() < 2) {
+        std::fprintf(stderr, "geometry tests: the screen is not of pixel ratio 2\n");
+    } else {
+        status = RUN_ALL_TESTS();
     }
-    tessaly::test::watchWake.notify_all();
-    watch.join();
+    guard->Disarm();
     return status;
 }

@@ -20,7 +20,6 @@
 #include <sstream>
 
 #include "browser/PageBrowser.h"
-#include "gui/GeometryWatch.h"
 #include "gui/MainWindowFixture.h"
 #include "gui/ProgressRowsModel.h"
 #include "gui/TfrmCommonDlg.h"
@@ -58,7 +57,6 @@ QRect Area(const QWidget& w) {
 // Shows the window and waits until the window manager framed it and it lies inside the area;
 // false (with the window's frame) when that does not come.
 ::testing::AssertionResult ShownInside(QWidget& w) {
-    NowOpen(w.objectName().toStdString() + " \"" + w.windowTitle().toStdString() + "\"");
     if (!w.isVisible()) w.show();
     const bool framed = WaitFor([&] { return w.isVisible() && Frame(w) != w.geometry(); }, 10000);
     // The placement looks once more when the frame is known; its move takes a round trip.

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <chrono>
 
+#include "support/GuardEveryTest.h"
 #include "support/WindowGuard.h"
 
 namespace tessaly::test {
@@ -36,6 +37,19 @@ TEST(WindowGuardDeathTest, RearmingStartsTheLimitAfresh) {
             box.exec();
         },
         ::testing::ExitedWithCode(1), "after 0.2 s: the second step.*Still open");
+}
+
+// The listener's limit for a step never reaches past the end of the run's limit.
+TEST(WindowGuardDeathTest, TheRunLimitCutsAStepsLimit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GuardEveryTest every(100s, 300ms);
+            every.ArmForSetUp("starting the desktop");
+            QMessageBox box(QMessageBox::Warning, "Set-up box", "", QMessageBox::Ok);
+            box.exec();
+        },
+        ::testing::ExitedWithCode(1), "after 0.3 s: starting the desktop.*Set-up box");
 }
 
 }  // namespace

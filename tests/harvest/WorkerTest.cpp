@@ -7,6 +7,8 @@
 #include "harvest/workers/TextThread.h"
 #include "platform/Pacing.h"
 #include "registry/GroupCache.h"
+#include "registry/RegistryAccess.h"
+#include "registry/RegistryLayout.h"
 #include "support/RecordingReporter.h"
 #include "support/SessionFixture.h"
 #include "support/TestEnv.h"
@@ -128,6 +130,47 @@ TEST_F(WorkerTest, MessageWalkOverGroupKindsAndFaults) {
         EXPECT_EQ(reporter.lines.back(), "finished");
     }
     Service().SetFaults({});
+}
+
+// The group names a walk grabs are stored with the positions it stores; a walk stopped at its
+// first message stores no position, and still keeps that message's grabs (message 3 of DemoGroup
+// names trail-news). The stop comes while message 3 is being fetched, slowly.
+TEST_F(WorkerTest, AWalkStoppedAtItsFirstMessageKeepsItsGrabs) {
+    class StopAtLine : public test::RecordingReporter {
+    public:
+        StopAtLine(TStopRequests& stops, std::string line)
+            : RecordingReporter({"DemoGroup"}), stops_(stops), line_(std::move(line)) {}
+        void ShowItemLine(const std::string& text, int position) override {
+            RecordingReporter::ShowItemLine(text, position);
+            if (text == line_) stops_.stopAll = true;
+        }
+
+    private:
+        TStopRequests& stops_;
+        std::string line_;
+    };
+    ASSERT_TRUE(LoggedIn());
+    CacheNewGroups("demo_member", {"DemoGroup"});
+    Options().boolGrabOtherGroups = true;
+    Options().strSaveDir = Dir() + "out/";
+    Service().SetFaults(groupsim::GroupService::ParseFaults("latency=1000"));
+    TUiThread ui;
+    StopAtLine reporter(stops_, "Downloading Message 3  of 40");
+    TWorkerInputs inputs;
+    inputs.userName = "demo_member";
+    inputs.password = test::kDemoPassword;
+    inputs.groups = {"DemoGroup"};
+    inputs.starts.Add(3);
+    inputs.ends.Add(40);
+    TTextThread worker(Session(), Options(), reporter, stops_, ui, inputs);
+    const bool ended = Run(worker);
+    Service().SetFaults({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(StatusName(reporter.reports.back().status), StatusName(dsSkipped));
+    EXPECT_EQ(FileCount(Dir() + "out/Messages/DemoGroup/"), 1u);  // message 3 only
+    EXPECT_EQ(GetLastPosition("demo_member", "DemoGroup"), -1);
+    EXPECT_TRUE(RegValueExists(RegRoot::CurrentUser,
+                               std::string(reg::kKey) + reg::kGrabbedGroups + "\\trail-news"));
 }
 
 // A throttled answer is waited out with a countdown on the item line and on the row, and a stop
