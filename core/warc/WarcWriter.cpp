@@ -148,16 +148,35 @@ void TWarcWriter::Append(
                 id = warcinfoId_;
                 continue;
             }
+            // The members of an exchange held in memory (every page) go in one write.
+            thread_local std::string gathered;
+            gathered.clear();
+            const auto flush = [&] {
+                WriteAll(fd_, gathered);
+                gathered.clear();
+            };
+            std::uint64_t offset = size_;
             for (auto& m : members) {
-                const std::uint64_t offset = size_;
-                m.bytes.ForEachPiece([&](std::string_view piece) { WriteAll(fd_, piece); });
-                size_ += m.bytes.Size();
-                ++records_;
+                m.bytes.ForEachPiece([&](std::string_view piece) {
+                    if (m.bytes.InMemory()) {
+                        gathered += piece;
+                    } else {
+                        flush();
+                        WriteAll(fd_, piece);
+                    }
+                });
                 if (m.index) {
                     m.index->offset = offset;
                     m.index->length = m.bytes.Size();
-                    index_.push_back(std::move(*m.index));
                 }
+                offset += m.bytes.Size();
+            }
+            flush();
+            if (gathered.capacity() > 1024 * 1024) std::string().swap(gathered);
+            for (auto& m : members) {
+                size_ += m.bytes.Size();
+                ++records_;
+                if (m.index) index_.push_back(std::move(*m.index));
             }
         } catch (const std::exception& e) {
             // The file keeps its complete records: the part of this exchange goes.
