@@ -91,11 +91,22 @@ void GzipInOne(std::string_view bytes, TWarcSpool& out) {
 }  // namespace
 
 std::string TWarcRecord::HeaderText() const {
-    std::string text = "WARC/1.1\r\nWARC-Type: " + type + "\r\nWARC-Record-ID: " + id +
-                       "\r\nWARC-Date: " + date + "\r\n";
-    for (const auto& [name, value] : fields) text += name + ": " + value + "\r\n";
-    if (!contentType.empty()) text += "Content-Type: " + contentType + "\r\n";
-    text += "Content-Length: " + std::to_string(BlockLength()) + "\r\n\r\n";
+    // Appended piece by piece into room taken once: no temporary string for each line.
+    std::size_t room = 160 + type.size() + id.size() + date.size() + contentType.size();
+    for (const auto& [name, value] : fields) room += name.size() + value.size() + 4;
+    std::string text;
+    text.reserve(room);
+    const auto line = [&text](std::string_view name, std::string_view value) {
+        text.append(name).append(": ").append(value).append("\r\n");
+    };
+    text += "WARC/1.1\r\n";
+    line("WARC-Type", type);
+    line("WARC-Record-ID", id);
+    line("WARC-Date", date);
+    for (const auto& [name, value] : fields) line(name, value);
+    if (!contentType.empty()) line("Content-Type", contentType);
+    line("Content-Length", std::to_string(BlockLength()));
+    text += "\r\n";
     return text;
 }
 
@@ -137,12 +148,13 @@ std::string NewWarcRecordId() {
     }
     u[6] = static_cast<unsigned char>((u[6] & 0x0F) | 0x40);  // version 4
     u[8] = static_cast<unsigned char>((u[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string text = "<urn:uuid:";
-    char hex[3];
+    text.reserve(text.size() + 36 + 1);
     for (std::size_t i = 0; i < u.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        std::snprintf(hex, sizeof hex, "%02x", u[i]);
-        text += hex;
+        text += kHex[u[i] >> 4];
+        text += kHex[u[i] & 15];
     }
     return text + ">";
 }
