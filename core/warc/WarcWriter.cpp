@@ -53,7 +53,7 @@ std::string CdxjPathFor(const std::string& warcPath) {
     return warcPath + ".cdxj";
 }
 
-TWarcWriter::TWarcWriter(std::string folder, TWarcFields info,
+TWarcWriter::TWarcWriter(const std::string& folder, TWarcFields info,
                          std::chrono::system_clock::time_point start, std::uint64_t fileLimit)
     : folder_(IncludeTrailingDelimiter(folder)),
       info_(std::move(info)),
