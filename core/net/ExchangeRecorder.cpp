@@ -97,10 +97,16 @@ public:
     }
 
 private:
-    static std::string MimeOf(const std::string& head) {
-        for (const auto& line : SplitAll(head, '\n')) {
+    // The media type of the answer's Content-Type, without parameters, in lower case.
+    static std::string MimeOf(std::string_view head) {
+        std::size_t at = 0;
+        while (at < head.size()) {
+            auto end = head.find('\n', at);
+            end = end == std::string_view::npos ? head.size() : end;
+            const std::string_view line = head.substr(at, end - at);
+            at = end + 1;
             const auto colon = line.find(':');
-            if (colon == std::string::npos ||
+            if (colon == std::string_view::npos ||
                 !SameText(Trim(line.substr(0, colon)), "Content-Type"))
                 continue;
             std::string mime = Trim(line.substr(colon + 1));
@@ -149,25 +155,26 @@ bool TExchangeRecorder::IsSignIn(const std::string& url) const {
 
 std::string TExchangeRecorder::ArchivedHeaders(std::string_view block) const {
     std::string out;
+    out.reserve(block.size() + 32);
     std::size_t at = 0;
     while (at < block.size()) {
         auto end = block.find('\n', at);
         end = end == std::string_view::npos ? block.size() : end + 1;
-        std::string line(block.substr(at, end - at));
+        const std::string_view line = block.substr(at, end - at);
         at = end;
         const auto colon = line.find(':');
-        if (colon == std::string::npos || line[0] == ' ' || line[0] == '\t') {
+        if (colon == std::string_view::npos || line[0] == ' ' || line[0] == '\t') {
             out += line;
             continue;
         }
-        const std::string name = line.substr(0, colon);
-        std::string eol = line.substr(line.find_last_not_of("\r\n") + 1);
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view eol = line.substr(line.find_last_not_of("\r\n") + 1);
         if (SameText(name, "Cookie") || SameText(name, "Set-Cookie") ||
             SameText(name, "Authorization") || SameText(name, "Proxy-Authorization") ||
             (SameText(name, "Referer") && IsSignIn(Trim(line.substr(colon + 1))))) {
-            out += name + ": " + kWithheld + eol;
+            out.append(name).append(": ").append(kWithheld).append(eol);
         } else if (SameText(name, "Transfer-Encoding")) {
-            out += "X-Orig-Transfer-Encoding" + line.substr(colon);
+            out.append("X-Orig-Transfer-Encoding").append(line.substr(colon));
         } else {
             out += line;
         }

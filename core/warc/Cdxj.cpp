@@ -14,8 +14,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
+// Appends `s` to `out` as a JSON string.
+void AppendJson(std::string& out, std::string_view s) {
+    out += '"';
     for (const char c : s) {
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -28,7 +29,7 @@ std::string JsonString(const std::string& s) {
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ std::string SurtKey(const std::string& url) {
     const auto slash = rest.find_first_of("/?");
     std::string host = Lower(slash == std::string::npos ? rest : rest.substr(0, slash));
     std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
-    if (!path.empty() && path[0] == '?') path.insert(0, "/");
+    if (!path.empty() && path[0] == '?') path = "/" + path;
     if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
     if (const auto colon = host.rfind(':'); colon != std::string::npos) {
         const std::string port = host.substr(colon + 1);
@@ -70,16 +71,27 @@ std::string SurtKey(const std::string& url) {
 }
 
 std::string CdxjLine(const TCdxjEntry& e) {
-    std::string json = "{\"url\":" + JsonString(e.url);
-    if (!e.mime.empty()) json += ",\"mime\":" + JsonString(e.mime);
-    json += ",\"status\":" + JsonString(e.status);
+    std::string line = SurtKey(e.url);
+    line.reserve(line.size() + 2 * e.url.size() + e.filename.size() + 160);
+    line.append(" ").append(e.timestamp).append(" {\"url\":");
+    AppendJson(line, e.url);
+    if (!e.mime.empty()) {
+        line += ",\"mime\":";
+        AppendJson(line, e.mime);
+    }
+    line += ",\"status\":";
+    AppendJson(line, e.status);
     // The digest without its "sha1:", as the indexing tools write it.
-    const std::string digest = StartsText("sha1:", e.digest) ? e.digest.substr(5) : e.digest;
-    json += ",\"digest\":" + JsonString(digest);
-    json += ",\"length\":\"" + std::to_string(e.length) + "\"";
-    json += ",\"offset\":\"" + std::to_string(e.offset) + "\"";
-    json += ",\"filename\":" + JsonString(e.filename) + "}";
-    return SurtKey(e.url) + " " + e.timestamp + " " + json;
+    std::string_view digest = e.digest;
+    if (StartsText("sha1:", e.digest)) digest.remove_prefix(5);
+    line += ",\"digest\":";
+    AppendJson(line, digest);
+    line.append(",\"length\":\"").append(std::to_string(e.length)).append("\"");
+    line.append(",\"offset\":\"").append(std::to_string(e.offset)).append("\"");
+    line += ",\"filename\":";
+    AppendJson(line, e.filename);
+    line += '}';
+    return line;
 }
 
 std::string CdxjText(const std::vector<TCdxjEntry>& entries) {
@@ -87,8 +99,11 @@ std::string CdxjText(const std::vector<TCdxjEntry>& entries) {
     lines.reserve(entries.size());
     for (const auto& e : entries) lines.push_back(CdxjLine(e));
     std::sort(lines.begin(), lines.end());
+    std::size_t size = 0;
+    for (const auto& l : lines) size += l.size() + 1;
     std::string text;
-    for (const auto& l : lines) text += l + "\n";
+    text.reserve(size);
+    for (const auto& l : lines) text.append(l).append("\n");
     return text;
 }
 

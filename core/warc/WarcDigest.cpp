@@ -1,29 +1,39 @@
 #include "warc/WarcDigest.h"
 
-#include <QCryptographicHash>
+#include <nettle/sha1.h>
+
+#include <array>
 
 namespace tessaly {
 
+// Nettle's SHA-1 (the TLS library's own, already in the process) uses the processor's SHA
+// instructions where it has them: the digests of a page's records cost a fraction of a
+// portable implementation's.
 struct TWarcDigest::State {
-    QCryptographicHash hash{QCryptographicHash::Sha1};
+    sha1_ctx ctx{};
+    State() { sha1_init(&ctx); }
 };
 
 TWarcDigest::TWarcDigest() : state_(std::make_unique<State>()) {}
 TWarcDigest::~TWarcDigest() = default;
 
 void TWarcDigest::Add(std::string_view bytes) {
-    state_->hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    sha1_update(&state_->ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
 }
 
 std::string TWarcDigest::Text() const {
-    const QByteArray sum = state_->hash.result();
+    // sha1_digest ends the context: a copy keeps this one open for more bytes.
+    sha1_ctx done = state_->ctx;
+    std::array<std::uint8_t, SHA1_DIGEST_SIZE> sum{};
+    sha1_digest(&done, sum.size(), sum.data());
     return "sha1:" +
-           Base32(std::string_view(sum.constData(), static_cast<std::size_t>(sum.size())));
+           Base32(std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
 }
 
 std::string Base32(std::string_view bytes) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
     std::string out;
+    out.reserve((bytes.size() + 4) / 5 * 8);
     unsigned buffer = 0;
     int bits = 0;
     for (const char c : bytes) {

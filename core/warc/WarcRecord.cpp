@@ -1,5 +1,6 @@
 #include "warc/WarcRecord.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
@@ -11,7 +12,8 @@
 namespace tessaly {
 namespace {
 
-// Deflates pieces into a gzip member on `out`. Each thread keeps one compressor and resets it
+// Deflates pieces into a gzip member on `out`, for a record whose body is read back from its
+// spool on disk piece by piece. Each thread keeps one compressor and resets it
 // for the next member: setting one up anew allocates and clears its tables, which for a page of
 // a few kilobytes costs more than compressing it.
 class TGzip {
@@ -58,26 +60,79 @@ private:
     z_stream& z_;
 };
 
+// What a thread keeps of a big record's room for the next one.
+constexpr std::size_t kKeptRoom = 256 * 1024;
+
+// A record whose bytes are all in memory (every page, most files) is compressed in one call by
+// libdeflate: a gzip member of a few kilobytes costs it under half of what zlib's deflate
+// costs, whose fixed work for each member (clearing its match tables, building its codes)
+// outweighs a small page. Level 1, as with zlib: a page's record shrinks about as much.
+void GzipInOne(std::string_view bytes, TWarcSpool& out) {
+    struct TCompressor {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+        TCompressor() {
+            if (c == nullptr) throw std::runtime_error("web archive: libdeflate could not start");
+        }
+        ~TCompressor() { libdeflate_free_compressor(c); }
+        TCompressor(const TCompressor&) = delete;
+        TCompressor& operator=(const TCompressor&) = delete;
+    };
+    thread_local TCompressor compressor;
+    thread_local std::string buffer;
+    const std::size_t bound = libdeflate_gzip_compress_bound(compressor.c, bytes.size());
+    if (buffer.size() < bound) buffer.resize(bound);
+    const std::size_t n = libdeflate_gzip_compress(compressor.c, bytes.data(), bytes.size(),
+                                                   buffer.data(), buffer.size());
+    if (n == 0) throw std::runtime_error("web archive: libdeflate could not compress a record");
+    out.Append(std::string_view(buffer.data(), n));
+    if (buffer.size() > kKeptRoom) std::string().swap(buffer);
+}
+
 }  // namespace
 
 std::string TWarcRecord::HeaderText() const {
-    std::string text = "WARC/1.1\r\nWARC-Type: " + type + "\r\nWARC-Record-ID: " + id +
-                       "\r\nWARC-Date: " + date + "\r\n";
-    for (const auto& [name, value] : fields) text += name + ": " + value + "\r\n";
-    if (!contentType.empty()) text += "Content-Type: " + contentType + "\r\n";
-    text += "Content-Length: " + std::to_string(BlockLength()) + "\r\n\r\n";
+    // Appended piece by piece into room taken once: no temporary string for each line.
+    std::size_t room = 160 + type.size() + id.size() + date.size() + contentType.size();
+    for (const auto& [name, value] : fields) room += name.size() + value.size() + 4;
+    std::string text;
+    text.reserve(room);
+    const auto line = [&text](std::string_view name, std::string_view value) {
+        text.append(name).append(": ").append(value).append("\r\n");
+    };
+    text += "WARC/1.1\r\n";
+    line("WARC-Type", type);
+    line("WARC-Record-ID", id);
+    line("WARC-Date", date);
+    for (const auto& [name, value] : fields) line(name, value);
+    if (!contentType.empty()) line("Content-Type", contentType);
+    line("Content-Length", std::to_string(BlockLength()));
+    text += "\r\n";
     return text;
 }
 
 void GzipRecord(const TWarcRecord& record, TWarcSpool& out) {
+    const std::string header = record.HeaderText();
+    if (record.body == nullptr || record.body->InMemory()) {
+        thread_local std::string bytes;
+        bytes.clear();
+        bytes.reserve(header.size() + record.BlockLength() + 4);
+        bytes += header;
+        bytes += record.head;
+        if (record.body != nullptr)
+            record.body->ForEachPiece([&](std::string_view piece) { bytes += piece; });
+        bytes += "\r\n\r\n";
+        GzipInOne(bytes, out);
+        if (bytes.capacity() > kKeptRoom) std::string().swap(bytes);
+        return;
+    }
+    // A body spooled to disk (past the spool's memory limit) is deflated as it is read back.
     TGzip gzip(out);
-    gzip.Add(record.HeaderText());
+    gzip.Add(header);
     gzip.Add(record.head);
-    if (record.body != nullptr)
-        record.body->ForEachPiece([&](std::string_view piece) {
-            // zlib takes at most 4 GiB a call; the spool's pieces are far smaller.
-            gzip.Add(piece);
-        });
+    record.body->ForEachPiece([&](std::string_view piece) {
+        // zlib takes at most 4 GiB a call; the spool's pieces are far smaller.
+        gzip.Add(piece);
+    });
     gzip.Add("\r\n\r\n");
     gzip.Finish();
 }
@@ -93,12 +148,13 @@ std::string NewWarcRecordId() {
     }
     u[6] = static_cast<unsigned char>((u[6] & 0x0F) | 0x40);  // version 4
     u[8] = static_cast<unsigned char>((u[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string text = "<urn:uuid:";
-    char hex[3];
+    text.reserve(text.size() + 36 + 1);
     for (std::size_t i = 0; i < u.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        std::snprintf(hex, sizeof hex, "%02x", u[i]);
-        text += hex;
+        text += kHex[u[i] >> 4];
+        text += kHex[u[i] & 15];
     }
     return text + ">";
 }

@@ -22,6 +22,8 @@ public:
     // Throws EFileError when the temporary file cannot be made or written.
     void Append(std::string_view bytes);
     [[nodiscard]] std::uint64_t Size() const { return size_; }
+    // Whether the bytes are all in memory (not spooled to a temporary file).
+    [[nodiscard]] bool InMemory() const { return fd_ < 0; }
     // Hands the bytes in order to `sink`, in pieces. Throws EFileError when the temporary file
     // cannot be read.
     void ForEachPiece(const std::function<void(std::string_view)>& sink) const;

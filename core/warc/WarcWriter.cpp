@@ -53,7 +53,7 @@ std::string CdxjPathFor(const std::string& warcPath) {
     return warcPath + ".cdxj";
 }
 
-TWarcWriter::TWarcWriter(std::string folder, TWarcFields info,
+TWarcWriter::TWarcWriter(const std::string& folder, TWarcFields info,
                          std::chrono::system_clock::time_point start, std::uint64_t fileLimit)
     : folder_(IncludeTrailingDelimiter(folder)),
       info_(std::move(info)),
@@ -148,16 +148,35 @@ void TWarcWriter::Append(
                 id = warcinfoId_;
                 continue;
             }
+            // The members of an exchange held in memory (every page) go in one write.
+            thread_local std::string gathered;
+            gathered.clear();
+            const auto flush = [&] {
+                WriteAll(fd_, gathered);
+                gathered.clear();
+            };
+            std::uint64_t offset = size_;
             for (auto& m : members) {
-                const std::uint64_t offset = size_;
-                m.bytes.ForEachPiece([&](std::string_view piece) { WriteAll(fd_, piece); });
-                size_ += m.bytes.Size();
-                ++records_;
+                m.bytes.ForEachPiece([&](std::string_view piece) {
+                    if (m.bytes.InMemory()) {
+                        gathered += piece;
+                    } else {
+                        flush();
+                        WriteAll(fd_, piece);
+                    }
+                });
                 if (m.index) {
                     m.index->offset = offset;
                     m.index->length = m.bytes.Size();
-                    index_.push_back(std::move(*m.index));
                 }
+                offset += m.bytes.Size();
+            }
+            flush();
+            if (gathered.capacity() > 1024 * 1024) std::string().swap(gathered);
+            for (auto& m : members) {
+                size_ += m.bytes.Size();
+                ++records_;
+                if (m.index) index_.push_back(std::move(*m.index));
             }
         } catch (const std::exception& e) {
             // The file keeps its complete records: the part of this exchange goes.

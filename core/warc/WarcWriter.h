@@ -35,7 +35,7 @@ public:
     [[nodiscard]] static std::uint64_t FileLimit();
 
     // `info`: the fields of each file's warcinfo record. The folder is made with the first file.
-    TWarcWriter(std::string folder, TWarcFields info,
+    TWarcWriter(const std::string& folder, TWarcFields info,
                 std::chrono::system_clock::time_point start = std::chrono::system_clock::now(),
                 std::uint64_t fileLimit = FileLimit());
     ~TWarcWriter();
