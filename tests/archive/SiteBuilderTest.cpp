@@ -102,7 +102,8 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     EXPECT_TRUE(Has(group, "href=\"month-unknown.html\">1 message without a date")) << group;
     EXPECT_TRUE(Has(group, "href=\"numbers-0001000.html\">1500&ndash;1500")) << group;
     const std::string numbers = ReadFile(Site() + "groups/Walkers/numbers-0000000.html");
-    EXPECT_TRUE(Has(numbers, "<a href=\"../../../Messages/Walkers/0000002.html\">Second walk</a>"))
+    EXPECT_TRUE(Has(
+        numbers, "<a href=\"../../../Messages/Walkers/0000002.html\"><bdi>Second walk</bdi></a>"))
         << numbers;
     EXPECT_TRUE(Has(numbers, "deleted from the group")) << numbers;
     EXPECT_TRUE(Has(numbers, "unknown subject")) << numbers;
@@ -178,6 +179,62 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     EXPECT_FALSE(fs::exists(Site() + "search/Riders"));
     EXPECT_FALSE(fs::exists(Site() + ".cache/Riders"));
     EXPECT_FALSE(Has(ReadFile(Site() + "index.html"), "Riders"));
+}
+
+TEST_F(SiteBuilderTest, ConversationsAcrossBlocksThenOnlyThoseThatChanged) {
+    SaveMessage("Walkers", 1, "Walk on Sunday", "Sat Jan 1, 2005 9:00 am", "Who comes?");
+    SaveMessage("Walkers", 2, "Re: Walk on Sunday", "Sun Jan 2, 2005 9:00 am",
+                "Me.\r\n&gt; Who comes?");
+    SaveMessage("Walkers", 3, "Maps", "Mon Jan 3, 2005 9:00 am");
+    SaveMessage("Walkers", 4, "Old news", "Wed Dec 1, 2004 9:00 am");
+    SaveMessage("Walkers", 1001, "RE: [Walkers] Walk on Sunday", "Mon Jan 10, 2005 9:00 am",
+                "Bring boots");
+    ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
+    const std::string dir = Site() + "groups/Walkers/";
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "index.html"), "href=\"conversations.html\">Conversations</a> (3)"));
+    const std::string list = ReadFile(dir + "conversations.html");
+    const auto at = [&](const std::string& part) { return list.find(part); };
+    EXPECT_LT(at("conversations/0000001.html\"><bdi>Walk on Sunday</bdi></a></td><td "
+                 "class=\"num\">3</td>"),
+              at("conversations/0000003.html"));
+    EXPECT_LT(at("conversations/0000003.html"), at("conversations/0000004.html"));
+    EXPECT_TRUE(Has(list, "2005-01-01</td><td class=\"date\">2005-01-10")) << list;
+    const std::string walk = ReadFile(dir + "conversations/0000001.html");
+    EXPECT_TRUE(Has(walk, "id=\"m1\"") && Has(walk, "id=\"m2\"") && Has(walk, "id=\"m1001\""))
+        << walk;
+    EXPECT_TRUE(Has(walk, "Me.<details><summary>Quoted text (1 line)</summary>&gt; Who comes?"))
+        << walk;
+    EXPECT_TRUE(Has(walk, "href=\"../../../../Messages/Walkers/0001001.html\">saved page")) << walk;
+    EXPECT_TRUE(Has(walk, "href=\"../conversations/0000003.html#m3\">#3 &rarr;")) << walk;
+    EXPECT_TRUE(Has(walk, "rel=\"next\" href=\"../conversations/0000003.html\"")) << walk;
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "numbers-0000000.html"), "href=\"conversations/0000001.html#m2\""));
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "month-2005-01.html"), "href=\"conversations/0000001.html#m1001\""));
+
+    // An answer in the first block: the pages of its conversation and of the one whose
+    // neighbour by number it becomes are made again (the other block's message read from its
+    // saved page), the third is left as it was.
+    const auto before = Snapshot(Site());
+    SaveMessage("Walkers", 5, "Re: Walk on Sunday", "Wed Jan 12, 2005 9:00 am", "See you");
+    const archive::TSiteResult next = archive::BuildArchiveSite(Out());
+    ASSERT_TRUE(next.ok) << next.failure;
+    EXPECT_EQ(next.pagesRead, 5);
+    const auto after = Snapshot(Site());
+    EXPECT_EQ(after.at("groups/Walkers/conversations/0000003.html"),
+              before.at("groups/Walkers/conversations/0000003.html"));
+    EXPECT_NE(after.at("groups/Walkers/conversations/0000004.html"),
+              before.at("groups/Walkers/conversations/0000004.html"));
+    const std::string walkNow = ReadFile(dir + "conversations/0000001.html");
+    EXPECT_TRUE(Has(walkNow, "See you") && Has(walkNow, "Bring boots")) << walkNow;
+    EXPECT_TRUE(Has(ReadFile(dir + "conversations.html"), "class=\"num\">4</td>"));
+
+    // A site built before conversations (no record of them) gets them all.
+    fs::remove(Site() + ".cache/Walkers.conversations");
+    fs::remove_all(dir + "conversations");
+    ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
+    EXPECT_EQ(ReadFile(dir + "conversations/0000001.html"), walkNow);
 }
 
 TEST_F(SiteBuilderTest, AFolderThatIsNotOursIsLeftAlone) {
