@@ -1,5 +1,6 @@
 #include "archive/ConversationPages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "archive/SiteText.h"
@@ -57,6 +58,17 @@ std::string Folded(const std::vector<std::string_view>& lines, std::size_t from,
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A saved attachment as a link with its thumbnail (a picture's) and its size; `root` leads
+// from the page to the site's folder.
+std::string AttachmentLink(const TGroupSummary& g, const TMediaFile& f, const std::string& root) {
+    std::string p =
+        "<a href=\"" + root + "../" + UrlPath(g.attachmentsRel) + UrlPath(f.rel) + "\">";
+    if (!f.thumb.empty())
+        p += "<img class=\"small\" src=\"" + root + "thumbs/" + UrlPath(g.name) + "/" + f.thumb +
+             "\" alt=\"\">";
+    return p + IsolatedText(f.rel) + "</a> <span class=\"size\">" + SizeText(f.size) + "</span>";
 }
 
 }  // namespace
@@ -206,11 +218,57 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
              "</div>\n";
         if (e.subject && ConversationSubject(*e.subject) != ConversationSubject(c.subject))
             p += "<div class=\"meta\">Subject: " + IsolatedText(*e.subject) + "</div>\n";
+        if (!m.attachments.empty()) {
+            p += "<ul class=\"attachments\">\n";
+            for (const TMediaFile* f : m.attachments)
+                p += "<li>" + AttachmentLink(g, *f, "../../../") + "</li>\n";
+            p += "</ul>\n";
+        }
         p += m.body ? MessageTextHtml(*m.body)
                     : std::string("<p class=\"unknown\">The saved page could not be read.</p>");
         p += "\n</article>\n";
     }
     p += nav;
+    return p + PageFoot();
+}
+
+std::string AttachmentsPage(const TGroupSummary& g, const TAttachmentPlaces& places,
+                            const std::vector<TCatalogEntry>& entries,
+                            const TConversationIndex& conversations) {
+    std::string p = PageHead(g.name + ": attachments", "../../");
+    p += "<h1><a href=\"index.html\">" + ShownText(g.name) + "</a>: attachments</h1>\n";
+    p += "<table class=\"list\" id=\"attachments\">\n<tr><th>Attachment</th><th "
+         "class=\"num\">#</th><th>Subject</th><th>Author</th></tr>\n";
+    const std::string saved = "../../../" + UrlPath(g.messagesRel);
+    for (const auto& [number, files] : places.ofMessage) {
+        const auto e =
+            std::lower_bound(entries.begin(), entries.end(), number,
+                             [](const TCatalogEntry& a, std::int64_t n) { return a.number < n; });
+        if (e == entries.end() || e->number != number) continue;
+        for (const TMediaFile* f : files) {
+            p += "<tr><td>" + AttachmentLink(g, *f, "../../") +
+                 "</td><td class=\"num\"><a href=\"" + saved + UrlPath(e->file) + "\">" +
+                 std::to_string(number) + "</a></td><td>";
+            const std::int64_t c = conversations.Of(number);
+            const std::string subject =
+                e->subject ? IsolatedText(*e->subject) : "<span class=\"unknown\">unknown</span>";
+            p += c != 0 ? "<a href=\"" + ConversationPageName(c) + "#m" + std::to_string(number) +
+                              "\">" + subject + "</a>"
+                        : subject;
+            p += "</td><td>" +
+                 (e->author ? IsolatedText(*e->author) : "<span class=\"unknown\">unknown</span>") +
+                 "</td></tr>\n";
+        }
+    }
+    p += "</table>\n";
+    if (!places.unplaced.empty()) {
+        p += "<h2>Not placed</h2>\n<p>Neither a record of the attachment runs nor the file's "
+             "name tells which message these belong to.</p>\n<ul class=\"attachments\" "
+             "id=\"unplaced\">\n";
+        for (const TMediaFile* f : places.unplaced)
+            p += "<li>" + AttachmentLink(g, *f, "../../") + "</li>\n";
+        p += "</ul>\n";
+    }
     return p + PageFoot();
 }
 

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/AttachmentPlaces.h"
 #include "archive/Conversations.h"
+#include "archive/MediaPages.h"
 #include "archive/SitePages.h"
 
 namespace tessaly::archive {
@@ -38,6 +40,7 @@ struct TShownMessage {
     // The messages before and after it by number, and their conversations (0: none).
     std::int64_t previous = 0, previousConversation = 0;
     std::int64_t next = 0, nextConversation = 0;
+    std::vector<const TMediaFile*> attachments;  // its saved attachments
 };
 
 // The neighbours of a conversation in the list, and the list's page that holds it.
@@ -51,5 +54,12 @@ struct TConversationPlace {
                                            const TConversation& conversation,
                                            const std::vector<TShownMessage>& messages,
                                            const TConversationPlace& place);
+
+// The group's Attachments page: every saved attachment with its message and conversation, and
+// those that could not be placed. `entries`: the group's, sorted by number.
+[[nodiscard]] std::string AttachmentsPage(const TGroupSummary& group,
+                                          const TAttachmentPlaces& places,
+                                          const std::vector<TCatalogEntry>& entries,
+                                          const TConversationIndex& conversations);
 
 }  // namespace tessaly::archive

@@ -51,6 +51,8 @@ div.text { white-space: pre-wrap; font-family: "DejaVu Sans Mono", monospace; fo
 div.text details { color: #5a6070; }
 div.text summary { cursor: pointer; font-family: "DejaVu Sans", Arial, sans-serif; }
 p.convnav a, p.convnav span { margin-right: 14px; }
+ul.attachments { list-style: none; padding: 0; margin: 6px 0; }
+ul.attachments li { margin: 3px 0; }
 a.conv { font-size: 12px; color: #6a7088; margin-left: 6px; }
 footer { text-align: center; color: #8a8f99; font-size: 12px; padding: 16px; }
 )CSS";

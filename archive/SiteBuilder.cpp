@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "archive/ArchiveLayout.h"
+#include "archive/AttachmentPlaces.h"
 #include "archive/ConversationPages.h"
 #include "archive/Conversations.h"
 #include "archive/MediaPages.h"
@@ -47,7 +48,7 @@ struct TGroupPlan {
     std::vector<TSavedPageFile> pages;   // on disk now, by number
     std::set<std::int64_t> dirtyBlocks;  // blocks whose pages must be read again
     std::int64_t pagesToRead = 0;
-    TMediaFolder files, photos;
+    TMediaFolder files, photos, attachments;
     std::int64_t picturesToMake = 0;
 };
 
@@ -105,6 +106,7 @@ struct TConversationCache {
     bool found = false;
     std::unordered_map<std::int64_t, std::int64_t> conversationOf;
     std::unordered_map<std::int64_t, std::string> digestOf;
+    std::string attachments;  // a digest of where each saved attachment was placed
 };
 
 // Bump when the conversation pages change, so every one is made again.
@@ -123,9 +125,11 @@ TConversationCache LoadConversationCache(const std::string& path) {
          SplitAll(text->substr(std::string(kConversationHeader).size() + 1), '\n')) {
         if (line.empty()) continue;
         const std::size_t space = line.find(' ');
-        if (space == std::string::npos) return {};
+        if (space == std::string::npos && line[0] != '+') return {};
         try {
-            if (line[0] == '=') {
+            if (line[0] == '+') {
+                cache.attachments = line.substr(1);
+            } else if (line[0] == '=') {
                 cache.digestOf[std::stoll(line.substr(1, space - 1))] = line.substr(space + 1);
             } else {
                 cache.conversationOf[std::stoll(line.substr(0, space))] =
@@ -254,6 +258,7 @@ private:
             }
             plan.files = ScanMedia(plan.group.files);
             plan.photos = ScanMedia(plan.group.photos);
+            plan.attachments = ScanMedia(plan.group.attachments);
             TThumbnailCache thumbs(site_ + "thumbs/" + plan.group.name + "/");
             auto count = [&](const std::string& sectionRel) {
                 return [&, sectionRel](TMediaFile& f) {
@@ -264,6 +269,7 @@ private:
             };
             ForEachFile(plan.files, count(plan.group.filesRel));
             ForEachFile(plan.photos, count(plan.group.photosRel));
+            ForEachFile(plan.attachments, count(plan.group.attachmentsRel));
             total_ += plan.pagesToRead + plan.picturesToMake;
             plans_.push_back(std::move(plan));
         }
@@ -408,8 +414,20 @@ private:
         const TConversationIndex conversationIndex(conversations);
         summary.conversations = static_cast<std::int64_t>(conversations.size());
         TConversationCache convCache = LoadConversationCache(site_ + ConversationCacheName(name));
-        const bool convChanged =
-            changed || !convCache.found || !files_.Exists(dir + ConversationListName(0));
+        // The thumbnails of the attachments are wanted by the conversations' pages.
+        MediaPages(plan, summary, result);
+        std::vector<std::int64_t> numbers;
+        for (const TCatalogEntry& e : list)
+            if (conversationIndex.Of(e.number) != 0) numbers.push_back(e.number);
+        const TAttachmentPlaces places =
+            PlaceAttachments(plan.attachments, RecordedAttachments(name), numbers);
+        numbers = {};
+        const std::string placesDigest = PlacesDigest(places);
+        summary.attachments = plan.attachments.fileCount;
+        summary.attachmentsRel = plan.group.attachmentsRel;
+        const bool convChanged = changed || !convCache.found ||
+                                 convCache.attachments != placesDigest ||
+                                 !files_.Exists(dir + ConversationListName(0));
         std::set<std::int64_t> relinkedBlocks;
         if (convChanged) {
             for (const TCatalogEntry& e : list) {
@@ -456,16 +474,35 @@ private:
         if (changed || !files_.Exists("search/" + name + "/w0.js")) WriteShards(name, byBlock);
 
         if (convChanged)
-            ConversationPages(plan, summary, list, conversations, conversationIndex, convCache);
+            ConversationPages(plan, summary, list, conversations, conversationIndex, convCache,
+                              places, placesDigest);
         spill_.reset();
+        if (summary.attachments > 0) {
+            keep.insert("attachments.html");
+            files_.Write(dir + "attachments.html",
+                         AttachmentsPage(summary, places, list, conversationIndex));
+        }
+        plan.attachments = {};
         for (std::size_t k = 0; k * kConversationsPerPage < conversations.size() || k == 0; ++k)
             keep.insert(ConversationListName(k));
         files_.Prune(dir, ".html", keep);
-
-        MediaPages(plan, summary, result);
         files_.Write(dir + "index.html", GroupPage(summary));
         if (changed) SaveCatalog(site_ + CacheName(name), list);
         return summary;
+    }
+
+    // What the placing of the attachments gave, as a digest: when it changes, the conversations'
+    // pages are looked at again.
+    static std::string PlacesDigest(const TAttachmentPlaces& places) {
+        std::string made;
+        for (const auto& [n, files] : places.ofMessage) {
+            made += std::to_string(n);
+            for (const TMediaFile* f : files)
+                made += "\t" + f->rel + " " + std::to_string(f->size) + " " +
+                        std::to_string(f->mtimeNs) + " " + f->thumb;
+            made += "\n";
+        }
+        return HashName(made);
     }
 
     static std::string ConversationCacheName(const std::string& group) {
@@ -477,7 +514,8 @@ private:
     void ConversationPages(const TGroupPlan& plan, const TGroupSummary& summary,
                            const std::vector<TCatalogEntry>& list,
                            const std::vector<TConversation>& conversations,
-                           const TConversationIndex& index, const TConversationCache& cache) {
+                           const TConversationIndex& index, const TConversationCache& cache,
+                           const TAttachmentPlaces& places, const std::string& placesDigest) {
         const std::string& name = plan.group.name;
         const std::string dir = "groups/" + name + "/";
         Report("Writing the conversations of " + name, done_);
@@ -502,6 +540,7 @@ private:
             existing.insert(f.path().filename().string());
         std::set<std::string> keep;
         std::string out = std::string(kConversationHeader) + "\n";
+        out += "+" + placesDigest + "\n";
         for (const std::int64_t n : shown)
             out += std::to_string(n) + " " + std::to_string(index.Of(n)) + "\n";
         const TPageFolder folder(plan.group.messages);
@@ -537,6 +576,12 @@ private:
                         " " + std::to_string(m.previous) + " " +
                         std::to_string(m.previousConversation) + " " + std::to_string(m.next) +
                         " " + std::to_string(m.nextConversation);
+                if (const auto a = places.ofMessage.find(n); a != places.ofMessage.end()) {
+                    m.attachments = a->second;
+                    for (const TMediaFile* f : m.attachments)
+                        made += "\t" + f->rel + " " + std::to_string(f->size) + " " +
+                                std::to_string(f->mtimeNs) + " " + f->thumb;
+                }
                 messages.push_back(m);
             }
             const std::string digest = HashName(made);
@@ -614,6 +659,7 @@ private:
         };
         ForEachFile(plan.files, fill(plan.group.filesRel));
         ForEachFile(plan.photos, fill(plan.group.photosRel));
+        ForEachFile(plan.attachments, fill(plan.group.attachmentsRel));
         thumbs.Finish();
         result.thumbnailsMade += thumbs.Made();
         summary.files = plan.files.fileCount;

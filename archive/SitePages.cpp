@@ -121,6 +121,9 @@ std::string GroupPage(const TGroupSummary& g) {
     if (g.conversations > 0)
         p += " <a href=\"conversations.html\">Conversations</a> (" +
              std::to_string(g.conversations) + ").";
+    if (g.attachments > 0)
+        p += " <a href=\"attachments.html\">Attachments</a> (" + std::to_string(g.attachments) +
+             ").";
     if (g.files > 0)
         p += " <a href=\"files.html\">Files</a> (" + std::to_string(g.files) + ", " +
              SizeText(g.fileBytes) + ").";

@@ -27,6 +27,8 @@ struct TGroupSummary {
     };
     std::vector<TBlockRange> blocks;  // the number blocks that hold messages
     std::int64_t conversations = 0;
+    std::int64_t attachments = 0;
+    std::string attachmentsRel;  // the group's saved attachments from the output folder
     std::int64_t files = 0, photos = 0;
     std::uint64_t fileBytes = 0, photoBytes = 0;
 };

@@ -9,9 +9,11 @@
 #include <map>
 #include <set>
 
+#include "archive/AttachmentPlaces.h"
 #include "archive/SearchBlock.h"
 #include "archive/SiteBuilder.h"
 #include "groupsim/SimPicture.h"
+#include "harvest/indexes/AttachmentIndex.h"
 #include "support/MessagePages.h"
 #include "support/TestEnv.h"
 
@@ -235,6 +237,69 @@ TEST_F(SiteBuilderTest, ConversationsAcrossBlocksThenOnlyThoseThatChanged) {
     fs::remove_all(dir + "conversations");
     ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
     EXPECT_EQ(ReadFile(dir + "conversations/0000001.html"), walkNow);
+}
+
+TEST(AttachmentNameTest, TheNamingSchemesShowTheMessage) {
+    const struct {
+        const char* rel;
+        std::int64_t message;
+    } cases[] = {
+        {"123_0.jpg", 123},
+        {"123_0_1.jpg", 123},
+        {"123_0", 123},
+        {"123/photo.jpg", 123},
+        {"photo_0000123.jpg", 123},
+        {"my_photo_0000123_1.jpg", 123},
+        {"0000123_photo.jpg", 123},
+        {"0000123_my_photo.jpg", 123},
+        // Only its own name, or numbers that are no scheme's.
+        {"photo.jpg", 0},
+        {"abc/photo.jpg", 0},
+        {"12/34/x.jpg", 0},
+        {"holiday_2004.jpg", 0},
+        {"_0000123x.jpg", 0},
+        {"123_abc.jpg", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(archive::MessageOfAttachmentName(c.rel), c.message) << c.rel;
+}
+
+TEST_F(SiteBuilderTest, AttachmentsBesideTheirMessageByRecordElseByName) {
+    SaveMessage("Walkers", 1, "Walk on Sunday", "Sat Jan 1, 2005 9:00 am");
+    SaveMessage("Walkers", 2, "Re: Walk on Sunday", "Sun Jan 2, 2005 9:00 am");
+    Save("Attachments/Walkers/1_0.jpg", groupsim::MosaicJpeg(3, 40, 30));
+    Save("Attachments/Walkers/walk map.gpx", std::string(1500, 'g'));  // placed by the record
+    Save("Attachments/Walkers/orphan.txt", "whose?");
+    Save("Attachments/Walkers/9_0.txt", "of a message not saved");
+    WriteAttachmentIndex(AttachmentIndexPath("erin", "Walkers"),
+                         {{"walk map.gpx", TAttachmentItem{2, 0, "http://x/walk%20map.gpx"}}});
+    const archive::TSiteResult first = archive::BuildArchiveSite(Out());
+    ASSERT_TRUE(first.ok) << first.failure;
+    EXPECT_EQ(first.thumbnailsMade, 1);
+    const std::string dir = Site() + "groups/Walkers/";
+    const std::string walk = ReadFile(dir + "conversations/0000001.html");
+    const std::size_t m2 = walk.find("id=\"m2\"");
+    const std::size_t jpg = walk.find(
+        "href=\"../../../../Attachments/Walkers/1_0.jpg\"><img "
+        "class=\"small\" src=\"../../../thumbs/Walkers/");
+    const std::size_t gpx = walk.find(
+        "href=\"../../../../Attachments/Walkers/walk%20map.gpx\">"
+        "<bdi>walk map.gpx</bdi></a> <span class=\"size\">1.5 KB");
+    EXPECT_LT(jpg, m2) << walk;
+    EXPECT_NE(gpx, std::string::npos) << walk;
+    EXPECT_GT(gpx, m2) << walk;
+    const std::string page = ReadFile(dir + "attachments.html");
+    EXPECT_TRUE(Has(page, "conversations/0000001.html#m2\"><bdi>Re: Walk on Sunday")) << page;
+    const std::string unplaced = page.substr(page.find("id=\"unplaced\""));
+    EXPECT_TRUE(Has(unplaced, "orphan.txt") && Has(unplaced, "9_0.txt")) << page;
+    EXPECT_TRUE(Has(ReadFile(dir + "index.html"), "href=\"attachments.html\">Attachments</a> (4)"));
+
+    // A new attachment of an old message: its conversation's page shows it.
+    Save("Attachments/Walkers/2_1.txt", "more");
+    const archive::TSiteResult next = archive::BuildArchiveSite(Out());
+    ASSERT_TRUE(next.ok) << next.failure;
+    EXPECT_EQ(next.pagesRead, 0);
+    EXPECT_TRUE(Has(ReadFile(dir + "conversations/0000001.html"), "Attachments/Walkers/2_1.txt"));
 }
 
 TEST_F(SiteBuilderTest, AFolderThatIsNotOursIsLeftAlone) {
