@@ -183,13 +183,13 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
     std::string nav = "<p class=\"convnav\">";
     nav += place.previous != nullptr
                ? "<a rel=\"prev\" href=\"../" + ConversationPageName(place.previous->id) +
-                     "\">&larr; Newer conversation</a>"
-               : std::string("<span>&larr; Newer conversation</span>");
-    nav += "<a href=\"../" + ConversationListName(place.listPage) + "\">All conversations</a>";
+                     "\">&larr; Earlier conversation</a>"
+               : std::string("<span>&larr; Earlier conversation</span>");
+    nav += "<a href=\"../" + ConversationListName(0) + "\">All conversations</a>";
     nav += place.next != nullptr
                ? "<a rel=\"next\" href=\"../" + ConversationPageName(place.next->id) +
-                     "\">Older conversation &rarr;</a>"
-               : std::string("<span>Older conversation &rarr;</span>");
+                     "\">Later conversation &rarr;</a>"
+               : std::string("<span>Later conversation &rarr;</span>");
     nav += "</p>\n";
     p += "<h1><a href=\"../index.html\">" + ShownText(g.name) + "</a>: " +
          (c.subject.empty() ? std::string("<span class=\"unknown\">no subject</span>")

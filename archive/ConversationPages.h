@@ -43,11 +43,12 @@ struct TShownMessage {
     std::vector<const TMediaFile*> attachments;  // its saved attachments
 };
 
-// The neighbours of a conversation in the list, and the list's page that holds it.
+// The conversations started before and after one (by the number of their first message: a
+// new message moves a conversation in the list, so its neighbours there would change the
+// pages of conversations it has nothing to do with).
 struct TConversationPlace {
-    const TConversation* previous = nullptr;  // newer
-    const TConversation* next = nullptr;      // older
-    std::size_t listPage = 0;
+    const TConversation* previous = nullptr;
+    const TConversation* next = nullptr;
 };
 
 [[nodiscard]] std::string ConversationPage(const TGroupSummary& group,

@@ -110,7 +110,7 @@ struct TConversationCache {
 };
 
 // Bump when the conversation pages change, so every one is made again.
-constexpr const char* kConversationHeader = "tessaly-conversations 1";
+constexpr const char* kConversationHeader = "tessaly-conversations 2";
 
 TConversationCache LoadConversationCache(const std::string& path) {
     TConversationCache cache;
@@ -545,20 +545,22 @@ private:
             out += std::to_string(n) + " " + std::to_string(index.Of(n)) + "\n";
         const TPageFolder folder(plan.group.messages);
         std::string buffer;
-        for (std::size_t i = 0; i < conversations.size(); ++i) {
-            const TConversation& c = conversations[i];
+        std::vector<const TConversation*> byId;
+        for (const TConversation& c : conversations) byId.push_back(&c);
+        std::sort(byId.begin(), byId.end(),
+                  [](const TConversation* a, const TConversation* b) { return a->id < b->id; });
+        for (const TConversation& c : conversations) {
             const std::string page = ConversationPageName(c.id);
             keep.insert(page.substr(page.find('/') + 1));
             TConversationPlace place;
-            place.previous = i > 0 ? &conversations[i - 1] : nullptr;
-            place.next = i + 1 < conversations.size() ? &conversations[i + 1] : nullptr;
-            place.listPage = i / kConversationsPerPage;
+            const auto self = std::lower_bound(
+                byId.begin(), byId.end(), c.id,
+                [](const TConversation* a, std::int64_t id) { return a->id < id; });
+            place.previous = self != byId.begin() ? *(self - 1) : nullptr;
+            place.next = self + 1 < byId.end() ? *(self + 1) : nullptr;
             std::vector<TShownMessage> messages;
-            std::string made = std::to_string(place.listPage) + " " +
-                               std::to_string(place.previous ? place.previous->id : 0) + " " +
-                               std::to_string(place.next ? place.next->id : 0) + " " +
-                               (place.previous ? place.previous->subject : "") + "\t" +
-                               (place.next ? place.next->subject : "");
+            std::string made = std::to_string(place.previous ? place.previous->id : 0) + " " +
+                               std::to_string(place.next ? place.next->id : 0);
             for (const std::int64_t n : c.numbers) {
                 TShownMessage m;
                 m.entry = entryOf.at(n);
