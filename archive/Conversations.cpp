@@ -65,7 +65,7 @@ std::string ConversationSubject(std::string_view subject) {
         const std::string_view rest = subject.substr(i);
         if (!rest.empty() && rest[0] == '[') {
             const std::size_t close = rest.find(']');
-            if (close != std::string_view::npos && close <= kMaxTag) {
+            if (close <= kMaxTag) {  // found, and not too far
                 i += close + 1;
                 continue;
             }

@@ -139,11 +139,13 @@ std::string QuotedPrintable(std::string_view text) {
         for (std::size_t i = 0; i < line.size(); ++i) {
             const auto u = static_cast<unsigned char>(line[i]);
             const bool last = i + 1 == line.size();
+            // Blanks as they are but at a line's end; printable characters but "=", and the
+            // first of a line that starts "From " or "." (which some programs take for ends).
+            const bool blank = u == ' ' || u == '\t';
+            const bool printable = u > 32 && u < 127 && u != '=' &&
+                                   !(i == 0 && (line.starts_with("From ") || u == '.'));
             std::string piece;
-            if ((u == ' ' || u == '\t') && !last) {
-                piece.push_back(static_cast<char>(u));
-            } else if (u > 32 && u < 127 && u != '=' && !(i == 0 && line.starts_with("From ")) &&
-                       !(i == 0 && u == '.')) {
+            if ((blank && !last) || printable) {
                 piece.push_back(static_cast<char>(u));
             } else {
                 piece = {'=', kHex[u >> 4], kHex[u & 15]};
