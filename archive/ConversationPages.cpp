@@ -142,7 +142,18 @@ std::string ConversationListPage(const TGroupSummary& g,
     std::string pager;
     if (pages > 1) {
         pager = "<p class=\"pager\">";
+        // The first and the last page and those near this one: a group of many thousands of
+        // conversations would otherwise repeat a thousand links on each of its pages.
+        constexpr std::size_t kNear = 5;
+        bool gap = false;
         for (std::size_t k = 0; k < pages; ++k) {
+            const bool end = k == 0 || k + 1 == pages;
+            if (!end && (k + kNear < page || k > page + kNear)) {
+                gap = true;
+                continue;
+            }
+            if (gap) pager += "<span>&hellip;</span> ";
+            gap = false;
             pager += k == page ? "<span>" + std::to_string(k + 1) + "</span>"
                                : "<a href=\"" + ConversationListName(k) + "\">" +
                                      std::to_string(k + 1) + "</a>";
@@ -195,7 +206,11 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
          (c.subject.empty() ? std::string("<span class=\"unknown\">no subject</span>")
                             : IsolatedText(c.subject)) +
          "</h1>\n<p class=\"summary\">" + Plural(c.numbers.size(), "message", "messages");
-    if (c.first) p += ", from " + DateOnly(c.first) + " to " + DateOnly(c.last);
+    if (c.first && DateOnly(c.first) == DateOnly(c.last)) {
+        p += ", on " + DateOnly(c.first);
+    } else if (c.first) {
+        p += ", from " + DateOnly(c.first) + " to " + DateOnly(c.last);
+    }
     p += ".</p>\n" + nav;
     auto link = [](std::int64_t number, std::int64_t conversation, const std::string& text) {
         if (number == 0 || conversation == 0) return std::string();

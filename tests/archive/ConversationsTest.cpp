@@ -135,6 +135,32 @@ TEST(MessageTextTest, QuotesAreFoldedAndTheServiceLinesLeftOut) {
     EXPECT_EQ(archive::MessageTextHtml(""), "<div class=\"text\"></div>");
 }
 
+TEST(ConversationListTest, PagedWithTheLinksNearThePageOnly) {
+    std::vector<archive::TConversation> all(1500);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i].id = static_cast<std::int64_t>(i + 1);
+        all[i].numbers = {all[i].id};
+        all[i].subject = "Walk " + std::to_string(i + 1);
+    }
+    archive::TGroupSummary group;
+    group.name = "Walkers";
+    const std::string page = archive::ConversationListPage(group, all, 7);
+    EXPECT_NE(page.find("<a href=\"conversations.html\">1</a> <span>&hellip;</span> <a "
+                        "href=\"conversations-3.html\">3</a>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<span>8</span>"), std::string::npos);
+    EXPECT_NE(page.find("13</a> <span>&hellip;</span> <a href=\"conversations-15.html\">15</a>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("conversations-2.html"), std::string::npos);
+    EXPECT_EQ(page.find("conversations-14.html"), std::string::npos);
+    // Its hundred conversations, 701 to 800 in the list's order.
+    EXPECT_NE(page.find("<bdi>Walk 701</bdi>"), std::string::npos);
+    EXPECT_NE(page.find("<bdi>Walk 800</bdi>"), std::string::npos);
+    EXPECT_EQ(page.find("<bdi>Walk 801</bdi>"), std::string::npos);
+    EXPECT_EQ(archive::ConversationListPage(group, {}, 0).find("pager"), std::string::npos);
+}
+
 TEST(IsolatedTextTest, OverridesAreDroppedAndControlsShown) {
     // "abc" + RIGHT-TO-LEFT OVERRIDE + "gpj.exe" + POP + a bell + a tab.
     EXPECT_EQ(archive::IsolatedText("abc\xE2\x80\xAEgpj.exe\xE2\x80\xAC\x07\tx"),
