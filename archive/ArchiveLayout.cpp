@@ -28,7 +28,7 @@ void Note(TArchiveGroup& g, TSection section, const std::string& folder, const s
             set(g.messages, &g.messagesRel);
             break;
         case TSection::Attachments:
-            set(g.attachments, nullptr);
+            set(g.attachments, &g.attachmentsRel);
             break;
         case TSection::Files:
             set(g.files, &g.filesRel);

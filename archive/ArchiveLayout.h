@@ -19,7 +19,7 @@ struct TArchiveGroup {
     // Each section's folder, ending in "/"; empty when the group has none.
     std::string messages, attachments, files, photos;
     // The same relative to the output folder ("Messages/DemoGroup/").
-    std::string messagesRel, filesRel, photosRel;
+    std::string messagesRel, attachmentsRel, filesRel, photosRel;
 };
 
 // The groups with any section under `outputFolder` (ending in "/"), sorted by name without

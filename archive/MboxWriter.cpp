@@ -1,11 +1,17 @@
 #include "archive/MboxWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "archive/ArchiveLayout.h"
+#include "archive/AttachmentPlaces.h"
+#include "archive/Conversations.h"
+#include "archive/MessageCatalog.h"
 #include "archive/SavedPages.h"
 #include "platform/CompleteFile.h"
+#include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
 #include "text/TextUtils.h"
@@ -109,6 +115,104 @@ std::string IdPart(const std::string& group) {
     return out.empty() ? "group" : out;
 }
 
+std::string MessageId(const std::string& group, std::int64_t number) {
+    return "<" + std::to_string(number) + "." + IdPart(group) + "@archive.tessaly.invalid>";
+}
+
+// The longest line of base64 and quoted-printable text (RFC 2045).
+constexpr std::size_t kMimeLine = 76;
+// The most messages References names: the conversation's first and those just before (a
+// long conversation would otherwise give each message a header of all before it).
+constexpr std::size_t kMaxReferences = 20;
+
+// `text` (lines ended by "\n") as quoted-printable: a line starting "From " gets its "F"
+// encoded, so the file needs no quoting of it.
+std::string QuotedPrintable(std::string_view text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        std::size_t width = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto u = static_cast<unsigned char>(line[i]);
+            const bool last = i + 1 == line.size();
+            // Blanks as they are but at a line's end; printable characters but "=", and the
+            // first of a line that starts "From " or "." (which some programs take for ends).
+            const bool blank = u == ' ' || u == '\t';
+            const bool printable = u > 32 && u < 127 && u != '=' &&
+                                   !(i == 0 && (line.starts_with("From ") || u == '.'));
+            std::string piece;
+            if ((blank && !last) || printable) {
+                piece.push_back(static_cast<char>(u));
+            } else {
+                piece = {'=', kHex[u >> 4], kHex[u & 15]};
+            }
+            if (width + piece.size() > kMimeLine - 1) {
+                out += "=\n";
+                width = 0;
+            }
+            out += piece;
+            width += piece.size();
+        }
+        out.push_back('\n');
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string Base64Lines(std::string_view bytes) {
+    const std::string all = Base64(bytes);
+    std::string out;
+    out.reserve(all.size() + all.size() / kMimeLine + 1);
+    for (std::size_t i = 0; i < all.size(); i += kMimeLine) {
+        out.append(all, i, kMimeLine);
+        out.push_back('\n');
+    }
+    return out;
+}
+
+// A parameter of a MIME header: name="value" when plain ASCII, else name*=UTF-8''value
+// (RFC 2231) with every byte but letters, digits and a few marks percent-encoded.
+std::string MimeParameter(const std::string& name, const std::string& value) {
+    if (IsPlainAscii(value)) {
+        std::string out = name + "=\"";
+        for (const char c : value) {
+            if (c == '"' || c == '\\') out.push_back('\\');
+            out.push_back(c);
+        }
+        return out + "\"";
+    }
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out = name + "*=UTF-8''";
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
+            out.push_back(c);
+        } else {
+            out += {'%', kHex[u >> 4], kHex[u & 15]};
+        }
+    }
+    return out;
+}
+
+// The content type of an attachment by its name's ending; any other is plain bytes.
+std::string ContentTypeOf(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : ext) c = LowCase(c);
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},     {"png", "image/png"},
+        {"gif", "image/gif"},      {"pdf", "application/pdf"}, {"txt", "text/plain"},
+        {"zip", "application/zip"}};
+    for (const auto& [e, type] : kTypes)
+        if (ext == e) return type;
+    return "application/octet-stream";
+}
+
 }  // namespace
 
 std::string HeaderText(const std::string& text) {
@@ -129,7 +233,8 @@ std::string HeaderText(const std::string& text) {
     return out;
 }
 
-std::string MboxMessage(const std::string& group, std::int64_t number, const TSavedMessage& m) {
+std::string MboxMessage(const std::string& group, std::int64_t number, const TSavedMessage& m,
+                        const TMboxExtras& extras) {
     const auto [from, envelope] = Sender(m.author);
     std::string out = "From " + envelope + " " +
                       (m.date ? m.date->EnvelopeText() : std::string("Thu Jan  1 00:00:00 1970")) +
@@ -137,14 +242,38 @@ std::string MboxMessage(const std::string& group, std::int64_t number, const TSa
     out += "From: " + from + "\n";
     if (m.date) out += "Date: " + m.date->MailText() + "\n";
     out += "Subject: " + HeaderText(m.subject.value_or("")) + "\n";
-    out += "Message-ID: <" + std::to_string(number) + "." + IdPart(group) +
-           "@archive.tessaly.invalid>\n";
+    out += "Message-ID: " + MessageId(group, number) + "\n";
+    if (!extras.references.empty()) {
+        out += "In-Reply-To: " + MessageId(group, extras.references.back()) + "\nReferences:";
+        for (std::size_t i = 0; i < extras.references.size(); ++i)
+            out += (i > 0 ? "\n " : " ") + MessageId(group, extras.references[i]);
+        out += "\n";
+    }
     out += "X-Tessaly-Group: " + HeaderText(group) +
            "\nX-Tessaly-Number: " + std::to_string(number) + "\n";
+    const std::string body = m.body.value_or("");
+    if (!extras.attachments.empty()) {
+        // "=_" can be in neither quoted-printable nor base64 text.
+        const std::string boundary = "=_tessaly_" + std::to_string(number);
+        out += "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"" + boundary +
+               "\"\n\nA message with its attachments, in MIME.\n\n--" + boundary +
+               "\nContent-Type: text/plain; charset=UTF-8\n"
+               "Content-Transfer-Encoding: quoted-printable\n\n" +
+               QuotedPrintable(body);
+        // The line end before a delimiter belongs to the delimiter (RFC 2046): each part's own
+        // last line end needs one more.
+        for (const TMboxAttachment& a : extras.attachments) {
+            out += "\n--" + boundary + "\nContent-Type: " + ContentTypeOf(a.name) + "; " +
+                   MimeParameter("name", a.name) +
+                   "\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; " +
+                   MimeParameter("filename", a.name) + "\n\n" + Base64Lines(a.bytes);
+        }
+        out += "\n--" + boundary + "--\n\n";
+        return out;
+    }
     out +=
         "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
         "Content-Transfer-Encoding: 8bit\n\n";
-    const std::string body = m.body.value_or("");
     std::size_t start = 0;
     while (start < body.size()) {
         std::size_t end = body.find('\n', start);
@@ -195,6 +324,35 @@ TMboxResult WriteGroupMbox(const std::string& outputFolder, const std::string& g
     }
     std::vector<TSavedPageFile> pages = ListSavedPages(found->messages, false);
     try {
+        // What the conversations need of every message, first; the texts are read after.
+        std::vector<TCatalogEntry> entries;
+        {
+            const TPageFolder folder(found->messages);
+            std::string buffer;
+            for (TSavedPageFile& p : pages) {
+                const auto page = folder.Read(p, buffer);
+                if (!page) continue;
+                TCatalogEntry e = EntryOf(ReadSavedMessage(*page, TBodyUse::Words));
+                e.number = p.number;
+                entries.push_back(std::move(e));
+            }
+        }
+        std::vector<TConversationMessage> threadInput;
+        for (const TCatalogEntry& e : entries) threadInput.push_back({&e, std::nullopt});
+        const std::vector<TConversation> conversations = GatherConversations(threadInput);
+        // Each message's conversation and its place in it.
+        std::map<std::int64_t, std::pair<const TConversation*, std::size_t>> placeOf;
+        std::vector<std::int64_t> numbers;
+        for (const TConversation& c : conversations) {
+            for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+                numbers.push_back(c.numbers[i]);
+                placeOf[c.numbers[i]] = {&c, i};
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        const TMediaFolder attachments = ScanMedia(found->attachments);
+        const TAttachmentPlaces places =
+            PlaceAttachments(attachments, RecordedAttachments(found->name), numbers);
         if (target.has_parent_path() && !ForceDirectories(target.parent_path().string()))
             throw EFileError("cannot create the folder", target.parent_path().string(), errno);
         TCompleteFileWriter writer(target.string());
@@ -215,7 +373,32 @@ TMboxResult WriteGroupMbox(const std::string& outputFolder, const std::string& g
                 ++result.purged;
                 continue;
             }
-            writer.Write(MboxMessage(found->name, p.number, m));
+            TMboxExtras extras;
+            // The conversation's first message and those just before this one.
+            if (const auto it = placeOf.find(p.number);
+                it != placeOf.end() && it->second.second > 0) {
+                const auto& [c, at] = it->second;
+                extras.references.push_back(c->numbers.front());
+                for (std::size_t k = at > kMaxReferences ? at - kMaxReferences + 1 : 1; k < at; ++k)
+                    extras.references.push_back(c->numbers[k]);
+            }
+            if (const auto it = places.ofMessage.find(p.number); it != places.ofMessage.end()) {
+                for (const TMediaFile* f : it->second) {
+                    std::optional<std::string> bytes;
+                    try {
+                        bytes = ReadWholeFile(found->attachments + f->rel);
+                    } catch (const EFileError&) {
+                        bytes.reset();
+                    }
+                    if (!bytes) {
+                        ++result.unreadableAttachments;
+                        continue;
+                    }
+                    extras.attachments.push_back({f->name, std::move(*bytes)});
+                    ++result.attachments;
+                }
+            }
+            writer.Write(MboxMessage(found->name, p.number, m, extras));
             ++result.messages;
         }
         writer.Commit();

@@ -44,6 +44,16 @@ ol.results mark { background: #ffe58a; padding: 0 1px; }
 form.search select { font-size: 14px; padding: 4px; }
 p.pager a, p.pager span { margin-right: 14px; }
 p.syntax { color: #555; font-size: 13px; }
+article.message { background: #fff; border: 1px solid #e3e4ea; margin: 10px 0; padding: 8px 12px; }
+article.message .meta { color: #555; font-size: 13px; }
+article.message .meta a { margin-left: 10px; }
+div.text { white-space: pre-wrap; font-family: "DejaVu Sans Mono", monospace; font-size: 13px; margin-top: 6px; overflow-wrap: anywhere; }
+div.text details { color: #5a6070; }
+div.text summary { cursor: pointer; font-family: "DejaVu Sans", Arial, sans-serif; }
+p.convnav a, p.convnav span { margin-right: 14px; }
+ul.attachments { list-style: none; padding: 0; margin: 6px 0; }
+ul.attachments li { margin: 3px 0; }
+a.conv { font-size: 12px; color: #6a7088; margin-left: 6px; }
 footer { text-align: center; color: #8a8f99; font-size: 12px; padding: 16px; }
 )CSS";
     return css;

@@ -1,15 +1,24 @@
 #include "archive/SiteBuilder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "archive/ArchiveLayout.h"
+#include "archive/AttachmentPlaces.h"
+#include "archive/ConversationPages.h"
+#include "archive/Conversations.h"
 #include "archive/MediaPages.h"
 #include "archive/MessageCatalog.h"
 #include "archive/SavedPages.h"
@@ -24,6 +33,8 @@
 #include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/SpecialFolders.h"
+#include "text/MessageReader.h"
+#include "text/TextUtils.h"
 
 namespace tessaly::archive {
 namespace {
@@ -37,9 +48,100 @@ struct TGroupPlan {
     std::vector<TSavedPageFile> pages;   // on disk now, by number
     std::set<std::int64_t> dirtyBlocks;  // blocks whose pages must be read again
     std::int64_t pagesToRead = 0;
-    TMediaFolder files, photos;
+    TMediaFolder files, photos, attachments;
     std::int64_t picturesToMake = 0;
 };
+
+// The texts of the pages a build reads, kept aside in a file of the site's cache (removed as
+// soon as it is opened, so nothing is left of it) until the conversations they belong to are
+// written: a build reads each page once, and holds no more than a block's texts in memory.
+class TBodySpill {
+public:
+    explicit TBodySpill(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ < 0) throw EFileError("cannot create", path, errno);
+        ::unlink(path.c_str());
+    }
+    ~TBodySpill() { ::close(fd_); }
+    TBodySpill(const TBodySpill&) = delete;
+    TBodySpill& operator=(const TBodySpill&) = delete;
+
+    void Add(std::int64_t number, std::string_view text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done,
+                                       static_cast<off_t>(end_ + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw EFileError("cannot write the texts read", "", errno);
+            done += static_cast<std::size_t>(n);
+        }
+        where_[number] = {end_, text.size()};
+        end_ += text.size();
+    }
+    [[nodiscard]] bool Has(std::int64_t number) const { return where_.count(number) != 0; }
+    [[nodiscard]] std::optional<std::string> Get(std::int64_t number) const {
+        const auto it = where_.find(number);
+        if (it == where_.end()) return std::nullopt;
+        std::string text(it->second.second, '\0');
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::pread(fd_, text.data() + done, text.size() - done,
+                                      static_cast<off_t>(it->second.first + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            done += static_cast<std::size_t>(n);
+        }
+        return text;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t end_ = 0;
+    std::unordered_map<std::int64_t, std::pair<std::uint64_t, std::size_t>> where_;
+};
+
+// What the last build wrote of a group's conversations: each message's conversation (the lists
+// link to it) and a digest of what each conversation's page was made from.
+struct TConversationCache {
+    bool found = false;
+    std::unordered_map<std::int64_t, std::int64_t> conversationOf;
+    std::unordered_map<std::int64_t, std::string> digestOf;
+    std::string attachments;  // a digest of where each saved attachment was placed
+};
+
+// Bump when the conversation pages change, so every one is made again.
+constexpr const char* kConversationHeader = "tessaly-conversations 2";
+
+TConversationCache LoadConversationCache(const std::string& path) {
+    TConversationCache cache;
+    std::optional<std::string> text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const EFileError&) {
+        return cache;  // made anew, as when there is none
+    }
+    if (!text || !text->starts_with(std::string(kConversationHeader) + "\n")) return cache;
+    for (const std::string& line :
+         SplitAll(text->substr(std::string(kConversationHeader).size() + 1), '\n')) {
+        if (line.empty()) continue;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos && line[0] != '+') return {};
+        try {
+            if (line[0] == '+') {
+                cache.attachments = line.substr(1);
+            } else if (line[0] == '=') {
+                cache.digestOf[std::stoll(line.substr(1, space - 1))] = line.substr(space + 1);
+            } else {
+                cache.conversationOf[std::stoll(line.substr(0, space))] =
+                    std::stoll(line.substr(space + 1));
+            }
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    cache.found = true;
+    return cache;
+}
 
 class TBuild {
 public:
@@ -156,6 +258,7 @@ private:
             }
             plan.files = ScanMedia(plan.group.files);
             plan.photos = ScanMedia(plan.group.photos);
+            plan.attachments = ScanMedia(plan.group.attachments);
             TThumbnailCache thumbs(site_ + "thumbs/" + plan.group.name + "/");
             auto count = [&](const std::string& sectionRel) {
                 return [&, sectionRel](TMediaFile& f) {
@@ -166,6 +269,7 @@ private:
             };
             ForEachFile(plan.files, count(plan.group.filesRel));
             ForEachFile(plan.photos, count(plan.group.photosRel));
+            ForEachFile(plan.attachments, count(plan.group.attachmentsRel));
             total_ += plan.pagesToRead + plan.picturesToMake;
             plans_.push_back(std::move(plan));
         }
@@ -231,8 +335,10 @@ private:
         pages = {};
         Report(step, base + static_cast<std::int64_t>(count));
         std::vector<TBlockMessage> messages;
-        for (std::size_t i = start; i < fresh.size(); ++i)
+        for (std::size_t i = start; i < fresh.size(); ++i) {
+            if (spill_) spill_->Add(fresh[i].number, texts[i - start]);
             messages.push_back(TBlockMessage{&fresh[i], std::move(texts[i - start])});
+        }
         if (messages.empty()) {
             files_.Remove(IndexPieces(plan.group.name, block));
             return;
@@ -257,6 +363,9 @@ private:
         });
         std::vector<TCatalogEntry> fresh;
         fresh.reserve(static_cast<std::size_t>(plan.pagesToRead));
+        if (!fs::exists(site_ + ".cache", ec_) && !ForceDirectories(site_ + ".cache"))
+            throw EFileError("cannot create the folder", site_ + ".cache", errno);
+        spill_ = std::make_unique<TBodySpill>(site_ + ".cache/" + name + ".texts");
         // The pages of the dirty blocks, block by block, so only one block's words are held.
         std::set<std::int64_t> readBlocks;
         auto it = plan.pages.begin();
@@ -295,6 +404,41 @@ private:
         TGroupSummary summary = Summarize(name, plan.group.messagesRel, list);
         result.messages += summary.messages;
 
+        // The conversations, and the messages whose conversation is not the one the last
+        // build linked them to: their lists are made again.
+        std::vector<TConversationMessage> threadInput;
+        threadInput.reserve(list.size());
+        for (const TCatalogEntry& e : list) threadInput.push_back({&e, std::nullopt});
+        const std::vector<TConversation> conversations = GatherConversations(threadInput);
+        threadInput = {};
+        const TConversationIndex conversationIndex(conversations);
+        summary.conversations = static_cast<std::int64_t>(conversations.size());
+        TConversationCache convCache = LoadConversationCache(site_ + ConversationCacheName(name));
+        // The thumbnails of the attachments are wanted by the conversations' pages.
+        MediaPages(plan, summary, result);
+        std::vector<std::int64_t> numbers;
+        for (const TCatalogEntry& e : list)
+            if (conversationIndex.Of(e.number) != 0) numbers.push_back(e.number);
+        const TAttachmentPlaces places =
+            PlaceAttachments(plan.attachments, RecordedAttachments(name), numbers);
+        numbers = {};
+        const std::string placesDigest = PlacesDigest(places);
+        summary.attachments = plan.attachments.fileCount;
+        summary.attachmentsRel = plan.group.attachmentsRel;
+        const bool convChanged = changed || !convCache.found ||
+                                 convCache.attachments != placesDigest ||
+                                 !files_.Exists(dir + ConversationListName(0));
+        std::set<std::int64_t> relinkedBlocks;
+        if (convChanged) {
+            for (const TCatalogEntry& e : list) {
+                const auto old = convCache.conversationOf.find(e.number);
+                const std::int64_t was = old == convCache.conversationOf.end() ? 0 : old->second;
+                if (was == conversationIndex.Of(e.number)) continue;
+                relinkedBlocks.insert(BlockOf(e.number));
+                dirtyMonths.insert(e.MonthKey());
+            }
+        }
+
         // The lists by number and by month that changed.
         std::map<std::int64_t, std::vector<const TCatalogEntry*>> byBlock;
         std::map<std::string, std::vector<const TCatalogEntry*>> byMonth;
@@ -310,30 +454,158 @@ private:
             const std::string page = NumberPageName(block);
             keep.insert(page);
             keepPieces.insert(std::to_string(block) + ".words");
-            if (readBlocks.count(block) != 0 || !files_.Exists(dir + page))
+            if (readBlocks.count(block) != 0 || relinkedBlocks.count(block) != 0 ||
+                !files_.Exists(dir + page))
                 files_.Write(dir + page,
                              ListPage(summary,
                                       "messages " + std::to_string(rows.front()->number) + " to " +
                                           std::to_string(rows.back()->number),
-                                      rows));
+                                      rows, conversationIndex));
         }
         for (const auto& [month, rows] : byMonth) {
             const std::string page = MonthPageName(month);
             keep.insert(page);
             if (dirtyMonths.count(month) != 0 || !files_.Exists(dir + page))
-                files_.Write(dir + page, ListPage(summary, MonthTitle(month), rows));
+                files_.Write(dir + page,
+                             ListPage(summary, MonthTitle(month), rows, conversationIndex));
         }
-        files_.Prune(dir, ".html", keep);
         files_.Prune(".cache/" + name + "/", ".words", keepPieces);
         files_.Prune("search/" + name + "/t/", ".js", keepChunks);
         if (changed || !files_.Exists("search/" + name + "/w0.js")) WriteShards(name, byBlock);
 
-        MediaPages(plan, summary, result);
+        if (convChanged)
+            ConversationPages(plan, summary, list, conversations, conversationIndex, convCache,
+                              places, placesDigest);
+        spill_.reset();
+        if (summary.attachments > 0) {
+            keep.insert("attachments.html");
+            files_.Write(dir + "attachments.html",
+                         AttachmentsPage(summary, places, list, conversationIndex));
+        }
+        plan.attachments = {};
+        for (std::size_t k = 0; k * kConversationsPerPage < conversations.size() || k == 0; ++k)
+            keep.insert(ConversationListName(k));
+        files_.Prune(dir, ".html", keep);
         files_.Write(dir + "index.html", GroupPage(summary));
-        if (!fs::exists(site_ + ".cache", ec_) && !ForceDirectories(site_ + ".cache"))
-            throw EFileError("cannot create the folder", site_ + ".cache", errno);
         if (changed) SaveCatalog(site_ + CacheName(name), list);
         return summary;
+    }
+
+    // What the placing of the attachments gave, as a digest: when it changes, the conversations'
+    // pages are looked at again.
+    static std::string PlacesDigest(const TAttachmentPlaces& places) {
+        std::string made;
+        for (const auto& [n, files] : places.ofMessage) {
+            made += std::to_string(n);
+            for (const TMediaFile* f : files)
+                made += "\t" + f->rel + " " + std::to_string(f->size) + " " +
+                        std::to_string(f->mtimeNs) + " " + f->thumb;
+            made += "\n";
+        }
+        return HashName(made);
+    }
+
+    static std::string ConversationCacheName(const std::string& group) {
+        return ".cache/" + group + ".conversations";
+    }
+
+    // The conversation list's pages, and the page of each conversation whose messages, their
+    // saved pages or its neighbours changed since the last build; then the cache that tells.
+    void ConversationPages(const TGroupPlan& plan, const TGroupSummary& summary,
+                           const std::vector<TCatalogEntry>& list,
+                           const std::vector<TConversation>& conversations,
+                           const TConversationIndex& index, const TConversationCache& cache,
+                           const TAttachmentPlaces& places, const std::string& placesDigest) {
+        const std::string& name = plan.group.name;
+        const std::string dir = "groups/" + name + "/";
+        Report("Writing the conversations of " + name, done_);
+        const std::size_t pages =
+            (conversations.size() + kConversationsPerPage - 1) / kConversationsPerPage;
+        for (std::size_t k = 0; k < pages; ++k)
+            files_.Write(dir + ConversationListName(k),
+                         ConversationListPage(summary, conversations, k));
+        if (pages == 0)
+            files_.Write(dir + ConversationListName(0),
+                         ConversationListPage(summary, conversations, 0));
+
+        std::unordered_map<std::int64_t, const TCatalogEntry*> entryOf;
+        std::vector<std::int64_t> shown;  // the numbers of the messages in a conversation
+        for (const TCatalogEntry& e : list) {
+            if (index.Of(e.number) == 0) continue;
+            entryOf[e.number] = &e;
+            shown.push_back(e.number);
+        }
+        std::unordered_set<std::string> existing;
+        for (const auto& f : fs::directory_iterator(site_ + dir + "conversations", ec_))
+            existing.insert(f.path().filename().string());
+        std::set<std::string> keep;
+        std::string out = std::string(kConversationHeader) + "\n";
+        out += "+" + placesDigest + "\n";
+        for (const std::int64_t n : shown)
+            out += std::to_string(n) + " " + std::to_string(index.Of(n)) + "\n";
+        const TPageFolder folder(plan.group.messages);
+        std::string buffer;
+        std::vector<const TConversation*> byId;
+        for (const TConversation& c : conversations) byId.push_back(&c);
+        std::sort(byId.begin(), byId.end(),
+                  [](const TConversation* a, const TConversation* b) { return a->id < b->id; });
+        for (const TConversation& c : conversations) {
+            const std::string page = ConversationPageName(c.id);
+            keep.insert(page.substr(page.find('/') + 1));
+            TConversationPlace place;
+            const auto self = std::lower_bound(
+                byId.begin(), byId.end(), c.id,
+                [](const TConversation* a, std::int64_t id) { return a->id < id; });
+            place.previous = self != byId.begin() ? *(self - 1) : nullptr;
+            place.next = self + 1 < byId.end() ? *(self + 1) : nullptr;
+            std::vector<TShownMessage> messages;
+            std::string made = std::to_string(place.previous ? place.previous->id : 0) + " " +
+                               std::to_string(place.next ? place.next->id : 0);
+            for (const std::int64_t n : c.numbers) {
+                TShownMessage m;
+                m.entry = entryOf.at(n);
+                const auto at = std::lower_bound(shown.begin(), shown.end(), n);
+                if (at != shown.begin()) {
+                    m.previous = *(at - 1);
+                    m.previousConversation = index.Of(m.previous);
+                }
+                if (at + 1 < shown.end()) {
+                    m.next = *(at + 1);
+                    m.nextConversation = index.Of(m.next);
+                }
+                made += "\n" + std::to_string(n) + " " + m.entry->file + " " +
+                        std::to_string(m.entry->size) + " " + std::to_string(m.entry->mtimeNs) +
+                        " " + std::to_string(m.previous) + " " +
+                        std::to_string(m.previousConversation) + " " + std::to_string(m.next) +
+                        " " + std::to_string(m.nextConversation);
+                if (const auto a = places.ofMessage.find(n); a != places.ofMessage.end()) {
+                    m.attachments = a->second;
+                    for (const TMediaFile* f : m.attachments)
+                        made += "\t" + f->rel + " " + std::to_string(f->size) + " " +
+                                std::to_string(f->mtimeNs) + " " + f->thumb;
+                }
+                messages.push_back(m);
+            }
+            const std::string digest = HashName(made);
+            out += "=" + std::to_string(c.id) + " " + digest + "\n";
+            const auto was = cache.digestOf.find(c.id);
+            if (was != cache.digestOf.end() && was->second == digest &&
+                existing.count(page.substr(page.find('/') + 1)) != 0)
+                continue;
+            for (TShownMessage& m : messages) {
+                m.body = spill_->Get(m.entry->number);
+                if (m.body) continue;
+                TSavedPageFile file{m.entry->number, m.entry->file, m.entry->size,
+                                    m.entry->mtimeNs};
+                if (const auto text = folder.Read(file, buffer))
+                    m.body = ReadSavedMessage(*text, TBodyUse::Words).body;
+            }
+            files_.Write(dir + page, ConversationPage(summary, c, messages, place));
+        }
+        files_.Prune(dir + "conversations/", ".html", keep);
+        if (!ForceDirectories(site_ + ".cache"))
+            throw EFileError("cannot create the folder", site_ + ".cache", errno);
+        files_.Write(ConversationCacheName(name), out);
     }
 
     // The group's word shards, joined from the pieces of its blocks, and the days of its
@@ -389,6 +661,7 @@ private:
         };
         ForEachFile(plan.files, fill(plan.group.filesRel));
         ForEachFile(plan.photos, fill(plan.group.photosRel));
+        ForEachFile(plan.attachments, fill(plan.group.attachmentsRel));
         thumbs.Finish();
         result.thumbnailsMade += thumbs.Made();
         summary.files = plan.files.fileCount;
@@ -440,6 +713,9 @@ private:
             if (e.is_directory(ec_) && names.count(name) == 0) files_.Remove(".cache/" + name);
             if (name.ends_with(".catalog") && names.count(name.substr(0, name.size() - 8)) == 0)
                 files_.Remove(".cache/" + name);
+            if (name.ends_with(".conversations") &&
+                names.count(name.substr(0, name.size() - 14)) == 0)
+                files_.Remove(".cache/" + name);
         }
     }
 
@@ -451,7 +727,8 @@ private:
     std::string lastStep_;
     std::int64_t reported_ = 0;  // the last `done` told
     std::error_code ec_;
-    std::string readBuffer_;  // the page being read, on the building thread
+    std::string readBuffer_;             // the page being read, on the building thread
+    std::unique_ptr<TBodySpill> spill_;  // the texts of the group's pages read by this build
 };
 
 }  // namespace

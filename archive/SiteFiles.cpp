@@ -27,8 +27,12 @@ void TSiteFiles::Write(const std::string& rel, std::string_view content) {
         }
         if (old && *old == content) return;
     }
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    if (!ForceDirectories(folder)) throw EFileError("cannot create the folder", folder, errno);
+    // Each folder is looked at (and made) once a build: most files go into a few folders.
+    std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (folders_.count(folder) == 0) {
+        if (!ForceDirectories(folder)) throw EFileError("cannot create the folder", folder, errno);
+        folders_.insert(std::move(folder));
+    }
     WriteCompleteFile(path, content);
     ++written_;
 }
@@ -52,6 +56,7 @@ void TSiteFiles::Prune(const std::string& rel, const std::string& suffix,
 void TSiteFiles::Remove(const std::string& rel) {
     if (rel.empty() || rel.find("..") != std::string::npos) return;
     std::error_code ec;
+    folders_.clear();  // it may have been one of them, or held one
     const auto n = fs::remove_all(site_ + rel, ec);
     if (!ec && n != static_cast<std::uintmax_t>(-1)) removed_ += static_cast<std::int64_t>(n);
 }

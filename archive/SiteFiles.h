@@ -31,6 +31,7 @@ public:
 private:
     std::string site_;
     std::int64_t written_ = 0, removed_ = 0;
+    std::set<std::string> folders_;  // the folders known to be there (the site's own)
 };
 
 }  // namespace tessaly::archive

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archive/ConversationPages.h"
 #include "archive/SearchBlock.h"
 #include "archive/SiteText.h"
 #include "text/HtmlText.h"
@@ -117,6 +118,12 @@ std::string GroupPage(const TGroupSummary& g) {
     } else {
         p += "No saved messages.";
     }
+    if (g.conversations > 0)
+        p += " <a href=\"conversations.html\">Conversations</a> (" +
+             std::to_string(g.conversations) + ").";
+    if (g.attachments > 0)
+        p += " <a href=\"attachments.html\">Attachments</a> (" + std::to_string(g.attachments) +
+             ").";
     if (g.files > 0)
         p += " <a href=\"files.html\">Files</a> (" + std::to_string(g.files) + ", " +
              SizeText(g.fileBytes) + ").";
@@ -164,7 +171,8 @@ std::string GroupPage(const TGroupSummary& g) {
 }
 
 std::string ListPage(const TGroupSummary& g, const std::string& title,
-                     const std::vector<const TCatalogEntry*>& entries) {
+                     const std::vector<const TCatalogEntry*>& entries,
+                     const TConversationIndex& conversations) {
     std::string p = PageHead(g.name + ": " + title, "../../");
     p += "<h1><a href=\"index.html\">" + HtmlEscape(g.name) + "</a>: " + HtmlEscape(title) +
          "</h1>\n<table class=\"list\" id=\"messages\">\n<tr><th "
@@ -188,9 +196,17 @@ std::string ListPage(const TGroupSummary& g, const std::string& title,
         p += "<td><a href=\"";
         p += link;
         p += "\">";
-        p += e->subject ? HtmlEscape(*e->subject) : Unknown("unknown subject");
-        p += "</a></td><td>";
-        p += e->author ? HtmlEscape(*e->author) : Unknown("unknown");
+        p += e->subject ? IsolatedText(*e->subject) : Unknown("unknown subject");
+        p += "</a>";
+        if (const std::int64_t c = conversations.Of(e->number); c != 0) {
+            p += " <a class=\"conv\" href=\"";
+            p += ConversationPageName(c);
+            p += "#m";
+            p += std::to_string(e->number);
+            p += "\">conversation</a>";
+        }
+        p += "</td><td>";
+        p += e->author ? IsolatedText(*e->author) : Unknown("unknown");
         p += "</td><td class=\"date\">";
         p += e->date       ? e->date->ShortText()
              : e->dateText ? HtmlEscape(*e->dateText)

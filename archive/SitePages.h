@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Conversations.h"
 #include "archive/MessageCatalog.h"
 
 namespace tessaly::archive {
@@ -25,6 +26,9 @@ struct TGroupSummary {
         std::int64_t block = 0, first = 0, last = 0;  // the numbers of its first and last message
     };
     std::vector<TBlockRange> blocks;  // the number blocks that hold messages
+    std::int64_t conversations = 0;
+    std::int64_t attachments = 0;
+    std::string attachmentsRel;  // the group's saved attachments from the output folder
     std::int64_t files = 0, photos = 0;
     std::uint64_t fileBytes = 0, photoBytes = 0;
 };
@@ -44,8 +48,10 @@ struct TGroupSummary {
 // "December 2004", "Without a date".
 [[nodiscard]] std::string MonthTitle(const std::string& month);
 
-// A list of `entries` (sorted by number) titled `title`, on a page in the group's folder.
+// A list of `entries` (sorted by number) titled `title`, on a page in the group's folder, each
+// message linking to its saved page and to its place in its conversation.
 [[nodiscard]] std::string ListPage(const TGroupSummary& group, const std::string& title,
-                                   const std::vector<const TCatalogEntry*>& entries);
+                                   const std::vector<const TCatalogEntry*>& entries,
+                                   const TConversationIndex& conversations);
 
 }  // namespace tessaly::archive

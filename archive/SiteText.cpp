@@ -75,9 +75,46 @@ std::string HashName(std::string_view text) {
     return buf;
 }
 
+std::string ShownText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t from = 0;
+    auto flush = [&](std::size_t to) { out += HtmlEscape(text.substr(from, to - from)); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < 0x20 && u != '\t' && u != '\n') {
+            flush(i);
+            // U+2400 + c: the picture of the control character.
+            out += "\xE2\x90";
+            out.push_back(static_cast<char>(0x80 + u));
+            from = i + 1;
+        } else if (u == 0x7F) {
+            flush(i);
+            out += "\xE2\x90\xA1";  // U+2421, the picture of DEL
+            from = i + 1;
+        } else if (u == 0xE2 && i + 2 < text.size()) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]);
+            const auto b2 = static_cast<unsigned char>(text[i + 2]);
+            // U+202A..U+202E (embeddings and overrides), U+2066..U+2069 (isolates).
+            if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) ||
+                (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
+                flush(i);
+                from = i + 3;
+                i += 2;
+            }
+        }
+    }
+    flush(text.size());
+    return out;
+}
+
+std::string IsolatedText(std::string_view text) {
+    return "<bdi>" + ShownText(text) + "</bdi>";
+}
+
 std::string PageHead(std::string_view title, std::string_view root) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           HtmlEscape(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(root) +
+           ShownText(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(root) +
            "style.css\">\n</head>\n<body>\n<nav class=\"top\"><a href=\"" + std::string(root) +
            "index.html\">All groups</a> <a href=\"" + std::string(root) +
            "search.html\">Search</a></nav>\n<main>\n";

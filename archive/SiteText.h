@@ -16,6 +16,13 @@ namespace tessaly::archive {
 [[nodiscard]] std::string SizeText(std::uint64_t bytes);
 // A 64-bit FNV-1a hash as 16 hex digits, for names derived from paths.
 [[nodiscard]] std::string HashName(std::string_view text);
+// A text of a saved page (a subject, an author) as a list shows it: escaped, inside a <bdi> so
+// that right-to-left text or a stray direction override in it cannot reorder what is around it,
+// the overrides and isolates themselves dropped and other control characters shown as the
+// symbols that stand for them (U+2400 and on).
+[[nodiscard]] std::string IsolatedText(std::string_view text);
+// The same without the <bdi>, for a page's title and a message's text.
+[[nodiscard]] std::string ShownText(std::string_view text);
 // The head of a page of the site: `root` leads from the page to the site's folder ("",
 // "../../").
 [[nodiscard]] std::string PageHead(std::string_view title, std::string_view root);

@@ -126,6 +126,115 @@ TEST_F(MboxTest, EveryMessageReadsBackWithItsHeadersAndText) {
     EXPECT_EQ(ReadFile(again), ReadFile(mbox));
 }
 
+// Prints every message as JSON: its thread headers, its text part decoded and each
+// attachment's file name with its bytes in hex, as python3's email package reads them.
+constexpr const char* kMimeReader = R"PY(
+import json, mailbox, sys
+out = []
+for m in mailbox.mbox(sys.argv[1]):
+    text, files = None, []
+    for part in m.walk():
+        if part.is_multipart():
+            continue
+        if part.get_filename() is None and part.get_content_type() == "text/plain":
+            text = part.get_payload(decode=True).decode("utf-8")
+        else:
+            files.append([part.get_filename(), part.get_payload(decode=True).hex()])
+    out.append({"id": m["Message-ID"], "reply": m["In-Reply-To"],
+                "refs": " ".join((m["References"] or "").split()),
+                "multipart": m.is_multipart(), "defects": len(m.defects),
+                "text": text, "files": files})
+print(json.dumps(out))
+)PY";
+
+TEST_F(MboxTest, AttachmentsAsMimePartsAndConversationsAsThreadHeaders) {
+    const std::string out = Dir() + "out/";
+    const std::string folder = out + "Messages/Walkers/";
+    std::filesystem::create_directories(folder);
+    const auto page = [&](int n, const std::string& subject, const std::string& date,
+                          const std::string& body) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%07d.html", n);
+        WriteFile(folder + name, test::MessagePage(n, "Ann", date, subject, body, "utf-8"));
+    };
+    const std::string tricky = "From here, a = sign, a trailing blank \r\n.dot\r\n" +
+                               std::string(100, 'w') + " caf\xC3\xA9";
+    page(1, "Walk", "Sat Jan 1, 2005 9:00 am", "Maps attached");
+    page(2, "Re: Walk", "Sun Jan 2, 2005 9:00 am", tricky);
+    page(3, "RE: [Walkers] Walk", "Mon Jan 3, 2005 9:00 am", "ok");
+    page(4, "Other", "Mon Jan 3, 2005 9:00 am", "plain");
+    std::string binary;
+    for (int i = 0; i < 600; ++i) binary.push_back(static_cast<char>(i * 7));
+    const std::string pdf = "%PDF-1.4 \xE2\x82\xAC";
+    std::filesystem::create_directories(out + "Attachments/Walkers/2");
+    WriteFile(out + "Attachments/Walkers/1_0.jpg", binary);
+    WriteFile(out +
+                  "Attachments/Walkers/2/Gr\xC3\xBC\xC3\x9F"
+                  "e Karte.pdf",
+              pdf);
+
+    const std::string mbox = Dir() + "walkers.mbox";
+    const archive::TMboxResult r = archive::WriteGroupMbox(out, "Walkers", mbox);
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(r.messages, 4);
+    EXPECT_EQ(r.attachments, 2);
+
+    WriteFile(Dir() + "mime.py", kMimeReader);
+    const std::string command = "python3 " + Dir() + "mime.py " + mbox;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string json;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) json.append(buf, n);
+    ASSERT_EQ(::pclose(pipe), 0) << json;
+    const QJsonArray messages = QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
+    ASSERT_EQ(messages.size(), 4) << json;
+    const auto id = [](int n) {
+        return "<" + std::to_string(n) + ".walkers@archive.tessaly.invalid>";
+    };
+    const auto hex = [](const std::string& bytes) {
+        return QByteArray::fromStdString(bytes).toHex().toStdString();
+    };
+    const struct {
+        std::string reply, refs;
+        bool multipart;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> files;
+    } want[] = {
+        {"(none)", "", true, "Maps attached\n", {{"1_0.jpg", hex(binary)}}},
+        {id(1),
+         id(1),
+         true,
+         "From here, a = sign, a trailing blank\n.dot\n" + std::string(100, 'w') + " caf\u00e9\n",
+         {{"Gr\u00fc\u00dfe Karte.pdf", hex(pdf)}}},
+        {id(2), id(1) + " " + id(2), false, "ok\n", {}},
+        {"(none)", "", false, "plain\n", {}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject m = messages[i].toObject();
+        EXPECT_EQ(S(m["id"]), id(i + 1));
+        EXPECT_EQ(S(m["reply"]), want[i].reply) << i;
+        EXPECT_EQ(S(m["refs"]), want[i].refs) << i;
+        EXPECT_EQ(m["multipart"].toBool(), want[i].multipart) << i;
+        EXPECT_EQ(m["defects"].toInt(), 0) << i;
+        EXPECT_EQ(S(m["text"]), want[i].text) << i;
+        const QJsonArray files = m["files"].toArray();
+        ASSERT_EQ(files.size(), static_cast<int>(want[i].files.size())) << i;
+        for (int k = 0; k < files.size(); ++k) {
+            EXPECT_EQ(S(files[k].toArray()[0]), want[i].files[static_cast<std::size_t>(k)].first)
+                << i;
+            EXPECT_EQ(S(files[k].toArray()[1]), want[i].files[static_cast<std::size_t>(k)].second)
+                << i;
+        }
+    }
+    // Nothing in the file had to be quoted: its lines start "From " only as separators.
+    const std::string file = ReadFile(mbox);
+    std::size_t separators = 0;
+    for (std::size_t at = 0; (at = file.find("From ", at)) != std::string::npos; ++at)
+        if (at == 0 || file[at - 1] == '\n') ++separators;
+    EXPECT_EQ(separators, 4u);
+}
+
 TEST_F(MboxTest, WrongGroupOrPlaceWritesNothing) {
     std::filesystem::create_directories(Dir() + "out/Messages/Walkers/");
     WriteFile(Dir() + "out/Messages/Walkers/0000001.html",

@@ -9,9 +9,11 @@
 #include <map>
 #include <set>
 
+#include "archive/AttachmentPlaces.h"
 #include "archive/SearchBlock.h"
 #include "archive/SiteBuilder.h"
 #include "groupsim/SimPicture.h"
+#include "harvest/indexes/AttachmentIndex.h"
 #include "support/MessagePages.h"
 #include "support/TestEnv.h"
 
@@ -102,7 +104,8 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     EXPECT_TRUE(Has(group, "href=\"month-unknown.html\">1 message without a date")) << group;
     EXPECT_TRUE(Has(group, "href=\"numbers-0001000.html\">1500&ndash;1500")) << group;
     const std::string numbers = ReadFile(Site() + "groups/Walkers/numbers-0000000.html");
-    EXPECT_TRUE(Has(numbers, "<a href=\"../../../Messages/Walkers/0000002.html\">Second walk</a>"))
+    EXPECT_TRUE(Has(
+        numbers, "<a href=\"../../../Messages/Walkers/0000002.html\"><bdi>Second walk</bdi></a>"))
         << numbers;
     EXPECT_TRUE(Has(numbers, "deleted from the group")) << numbers;
     EXPECT_TRUE(Has(numbers, "unknown subject")) << numbers;
@@ -178,6 +181,125 @@ TEST_F(SiteBuilderTest, PagesOfBothLayoutsThenOnlyWhatChanged) {
     EXPECT_FALSE(fs::exists(Site() + "search/Riders"));
     EXPECT_FALSE(fs::exists(Site() + ".cache/Riders"));
     EXPECT_FALSE(Has(ReadFile(Site() + "index.html"), "Riders"));
+}
+
+TEST_F(SiteBuilderTest, ConversationsAcrossBlocksThenOnlyThoseThatChanged) {
+    SaveMessage("Walkers", 1, "Walk on Sunday", "Sat Jan 1, 2005 9:00 am", "Who comes?");
+    SaveMessage("Walkers", 2, "Re: Walk on Sunday", "Sun Jan 2, 2005 9:00 am",
+                "Me.\r\n&gt; Who comes?");
+    SaveMessage("Walkers", 3, "Maps", "Mon Jan 3, 2005 9:00 am");
+    SaveMessage("Walkers", 4, "Old news", "Wed Dec 1, 2004 9:00 am");
+    SaveMessage("Walkers", 1001, "RE: [Walkers] Walk on Sunday", "Mon Jan 10, 2005 9:00 am",
+                "Bring boots");
+    ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
+    const std::string dir = Site() + "groups/Walkers/";
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "index.html"), "href=\"conversations.html\">Conversations</a> (3)"));
+    const std::string list = ReadFile(dir + "conversations.html");
+    const auto at = [&](const std::string& part) { return list.find(part); };
+    EXPECT_LT(at("conversations/0000001.html\"><bdi>Walk on Sunday</bdi></a></td><td "
+                 "class=\"num\">3</td>"),
+              at("conversations/0000003.html"));
+    EXPECT_LT(at("conversations/0000003.html"), at("conversations/0000004.html"));
+    EXPECT_TRUE(Has(list, "2005-01-01</td><td class=\"date\">2005-01-10")) << list;
+    const std::string walk = ReadFile(dir + "conversations/0000001.html");
+    EXPECT_TRUE(Has(walk, "id=\"m1\"") && Has(walk, "id=\"m2\"") && Has(walk, "id=\"m1001\""))
+        << walk;
+    EXPECT_TRUE(Has(walk, "Me.<details><summary>Quoted text (1 line)</summary>&gt; Who comes?"))
+        << walk;
+    EXPECT_TRUE(Has(walk, "href=\"../../../../Messages/Walkers/0001001.html\">saved page")) << walk;
+    EXPECT_TRUE(Has(walk, "href=\"../conversations/0000003.html#m3\">#3 &rarr;")) << walk;
+    EXPECT_TRUE(Has(walk, "rel=\"next\" href=\"../conversations/0000003.html\"")) << walk;
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "numbers-0000000.html"), "href=\"conversations/0000001.html#m2\""));
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "month-2005-01.html"), "href=\"conversations/0000001.html#m1001\""));
+
+    // An answer in the first block: the pages of its conversation and of the one whose
+    // neighbour by number it becomes are made again (the other block's message read from its
+    // saved page), the third is left as it was.
+    const auto before = Snapshot(Site());
+    SaveMessage("Walkers", 5, "Re: Walk on Sunday", "Wed Jan 12, 2005 9:00 am", "See you");
+    const archive::TSiteResult next = archive::BuildArchiveSite(Out());
+    ASSERT_TRUE(next.ok) << next.failure;
+    EXPECT_EQ(next.pagesRead, 5);
+    const auto after = Snapshot(Site());
+    EXPECT_EQ(after.at("groups/Walkers/conversations/0000003.html"),
+              before.at("groups/Walkers/conversations/0000003.html"));
+    EXPECT_NE(after.at("groups/Walkers/conversations/0000004.html"),
+              before.at("groups/Walkers/conversations/0000004.html"));
+    const std::string walkNow = ReadFile(dir + "conversations/0000001.html");
+    EXPECT_TRUE(Has(walkNow, "See you") && Has(walkNow, "Bring boots")) << walkNow;
+    EXPECT_TRUE(Has(ReadFile(dir + "conversations.html"), "class=\"num\">4</td>"));
+
+    // A site built before conversations (no record of them) gets them all.
+    fs::remove(Site() + ".cache/Walkers.conversations");
+    fs::remove_all(dir + "conversations");
+    ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
+    EXPECT_EQ(ReadFile(dir + "conversations/0000001.html"), walkNow);
+}
+
+TEST(AttachmentNameTest, TheNamingSchemesShowTheMessage) {
+    const struct {
+        const char* rel;
+        std::int64_t message;
+    } cases[] = {
+        {"123_0.jpg", 123},
+        {"123_0_1.jpg", 123},
+        {"123_0", 123},
+        {"123/photo.jpg", 123},
+        {"photo_0000123.jpg", 123},
+        {"my_photo_0000123_1.jpg", 123},
+        {"0000123_photo.jpg", 123},
+        {"0000123_my_photo.jpg", 123},
+        // Only its own name, or numbers that are no scheme's.
+        {"photo.jpg", 0},
+        {"abc/photo.jpg", 0},
+        {"12/34/x.jpg", 0},
+        {"holiday_2004.jpg", 0},
+        {"_0000123x.jpg", 0},
+        {"123_abc.jpg", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(archive::MessageOfAttachmentName(c.rel), c.message) << c.rel;
+}
+
+TEST_F(SiteBuilderTest, AttachmentsBesideTheirMessageByRecordElseByName) {
+    SaveMessage("Walkers", 1, "Walk on Sunday", "Sat Jan 1, 2005 9:00 am");
+    SaveMessage("Walkers", 2, "Re: Walk on Sunday", "Sun Jan 2, 2005 9:00 am");
+    Save("Attachments/Walkers/1_0.jpg", groupsim::MosaicJpeg(3, 40, 30));
+    Save("Attachments/Walkers/walk map.gpx", std::string(1500, 'g'));  // placed by the record
+    Save("Attachments/Walkers/orphan.txt", "whose?");
+    Save("Attachments/Walkers/9_0.txt", "of a message not saved");
+    WriteAttachmentIndex(AttachmentIndexPath("erin", "Walkers"),
+                         {{"walk map.gpx", TAttachmentItem{2, 0, "http://x/walk%20map.gpx"}}});
+    const archive::TSiteResult first = archive::BuildArchiveSite(Out());
+    ASSERT_TRUE(first.ok) << first.failure;
+    EXPECT_EQ(first.thumbnailsMade, 1);
+    const std::string dir = Site() + "groups/Walkers/";
+    const std::string walk = ReadFile(dir + "conversations/0000001.html");
+    const std::size_t m2 = walk.find("id=\"m2\"");
+    const std::size_t jpg = walk.find(
+        "href=\"../../../../Attachments/Walkers/1_0.jpg\"><img "
+        "class=\"small\" src=\"../../../thumbs/Walkers/");
+    const std::size_t gpx = walk.find(
+        "href=\"../../../../Attachments/Walkers/walk%20map.gpx\">"
+        "<bdi>walk map.gpx</bdi></a> <span class=\"size\">1.5 KB");
+    EXPECT_LT(jpg, m2) << walk;
+    EXPECT_NE(gpx, std::string::npos) << walk;
+    EXPECT_GT(gpx, m2) << walk;
+    const std::string page = ReadFile(dir + "attachments.html");
+    EXPECT_TRUE(Has(page, "conversations/0000001.html#m2\"><bdi>Re: Walk on Sunday")) << page;
+    const std::string unplaced = page.substr(page.find("id=\"unplaced\""));
+    EXPECT_TRUE(Has(unplaced, "orphan.txt") && Has(unplaced, "9_0.txt")) << page;
+    EXPECT_TRUE(Has(ReadFile(dir + "index.html"), "href=\"attachments.html\">Attachments</a> (4)"));
+
+    // A new attachment of an old message: its conversation's page shows it.
+    Save("Attachments/Walkers/2_1.txt", "more");
+    const archive::TSiteResult next = archive::BuildArchiveSite(Out());
+    ASSERT_TRUE(next.ok) << next.failure;
+    EXPECT_EQ(next.pagesRead, 0);
+    EXPECT_TRUE(Has(ReadFile(dir + "conversations/0000001.html"), "Attachments/Walkers/2_1.txt"));
 }
 
 TEST_F(SiteBuilderTest, AFolderThatIsNotOursIsLeftAlone) {

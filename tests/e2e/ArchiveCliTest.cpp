@@ -1,6 +1,7 @@
 // End to end: the demo groups' four sections downloaded by tessaly-cli from the simulated
 // service, the archive built over them, and its pages opened in headless Chromium: a link
-// followed from the top page down to a saved message, and a search for a word that exactly two
+// followed from the top page down to a saved message and, through the group's conversations, to
+// a message's attachment, and a search for a word that exactly two
 // messages hold, a phrase, an author's messages and a Japanese word of a page saved in Shift_JIS,
 // each result with its excerpt and the words marked. Also the mbox export of a group.
 #include <gtest/gtest.h>
@@ -105,6 +106,21 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
         Find(Links(numbers, Dom(numbers)), "/Messages/DemoGroup/0000013.html");
     ASSERT_TRUE(fs::exists(message)) << message;
     EXPECT_NE(Dom(message).find("A quetzal was seen"), std::string::npos);
+    // From the group to its conversations, to the one message 6 is in (as the list by number
+    // links it), to the picture attached to it.
+    const std::string conversations = Find(Links(group, groupDom), "/conversations.html");
+    const std::string numbersDom = Dom(numbers);
+    std::smatch convOf6;
+    ASSERT_TRUE(std::regex_search(numbersDom, convOf6,
+                                  std::regex("href=\"(conversations/[0-9]+\\.html)#m6\"")))
+        << numbersDom;
+    const std::string conversation =
+        Find(Links(conversations, Dom(conversations)), "/" + std::string(convOf6[1]));
+    const std::string conversationDom = Dom(conversation);
+    EXPECT_NE(conversationDom.find("id=\"m6\""), std::string::npos) << conversationDom;
+    const std::string picture = Find(Links(conversation, conversationDom), "photo6.jpg");
+    EXPECT_NE(picture.find("/Attachments/DemoGroup/"), std::string::npos) << picture;
+    EXPECT_TRUE(fs::exists(picture)) << picture;
     // The Files and Photos pages, with thumbnails of the pictures.
     const std::string photos = Dom(site + "groups/DemoGroup/photos.html");
     EXPECT_NE(photos.find("walk15.jpg"), std::string::npos);
@@ -170,7 +186,7 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
     EXPECT_NE(again.out.find("0 saved pages read, 0 site files written"), std::string::npos)
         << again.out;
 
-    // The mbox export of the group: every message but the purged one.
+    // The mbox export of the group: every message but the purged one, attachments and all.
     const test::CliRun mbox =
         Run({"archive", "mbox", Out(), "DemoGroup", "--out", Dir() + "demo.mbox"});
     ASSERT_EQ(mbox.status, 0) << mbox.err;
@@ -178,7 +194,11 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
               std::string::npos)
         << mbox.out;
     const std::string file = ReadFile(Dir() + "demo.mbox");
-    EXPECT_NE(file.find("\n>From the top of the ridge"), std::string::npos);
+    // Message 9 has its minutes attached: its text is quoted-printable, "From " kept from
+    // starting a line by its "F" written as "=46", the PDF a part of its own.
+    EXPECT_NE(file.find("\n=46rom the top of the ridge"), std::string::npos);
+    EXPECT_NE(file.find("Content-Type: application/pdf; name="), std::string::npos);
+    EXPECT_NE(file.find("\nIn-Reply-To: <"), std::string::npos);
     EXPECT_EQ(Run({"archive", "mbox", Out(), "NoSuchGroup", "--out", Dir() + "x.mbox"}).status, 2);
 }
 
