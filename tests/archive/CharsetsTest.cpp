@@ -14,6 +14,7 @@
 #include "archive/MboxWriter.h"
 #include "archive/SiteBuilder.h"
 #include "support/MessagePages.h"
+#include "support/PythonReader.h"
 #include "support/TestEnv.h"
 #include "text/PageCharset.h"
 
@@ -135,15 +136,9 @@ TEST_F(CharsetsTest, EveryCharacterSetReadsInTheSiteTheSearchAndTheMbox) {
         if (e.is_regular_file()) index += ReadFile(e.path().string());
     const archive::TMboxResult mbox = archive::WriteGroupMbox(out, "Langs", Dir() + "langs.mbox");
     ASSERT_TRUE(mbox.ok) << mbox.failure;
-    WriteFile(Dir() + "reader.py", kReader);
-    FILE* pipe = ::popen(("python3 " + Dir() + "reader.py " + Dir() + "langs.mbox").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string json;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) json.append(buf, n);
-    ASSERT_EQ(::pclose(pipe), 0) << json;
-    const QJsonArray messages = QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
-    ASSERT_EQ(messages.size(), static_cast<qsizetype>(std::size(kCases))) << json;
+    const QJsonArray messages =
+        test::PythonJsonArray(kReader, Dir() + "reader.py", Dir() + "langs.mbox");
+    ASSERT_EQ(messages.size(), static_cast<qsizetype>(std::size(kCases)));
 
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         const Case& c = kCases[i];

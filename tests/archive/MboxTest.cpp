@@ -13,6 +13,7 @@
 
 #include "archive/MboxWriter.h"
 #include "support/MessagePages.h"
+#include "support/PythonReader.h"
 #include "support/TestEnv.h"
 
 namespace tessaly {
@@ -38,16 +39,7 @@ print(json.dumps(out))
 class MboxTest : public test::TempHomeTest {
 protected:
     QJsonArray ReadBack(const std::string& mbox) {
-        WriteFile(Dir() + "reader.py", kReader);
-        const std::string command = "python3 " + Dir() + "reader.py " + mbox;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        EXPECT_NE(pipe, nullptr);
-        std::string json;
-        char buf[4096];
-        for (std::size_t n; pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-            json.append(buf, n);
-        EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << json;
-        return QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
+        return test::PythonJsonArray(kReader, Dir() + "reader.py", mbox);
     }
     static std::string S(const QJsonValue& v) {
         return v.isNull() ? "(none)" : v.toString().toStdString();
@@ -179,16 +171,8 @@ TEST_F(MboxTest, AttachmentsAsMimePartsAndConversationsAsThreadHeaders) {
     EXPECT_EQ(r.messages, 4);
     EXPECT_EQ(r.attachments, 2);
 
-    WriteFile(Dir() + "mime.py", kMimeReader);
-    const std::string command = "python3 " + Dir() + "mime.py " + mbox;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string json;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) json.append(buf, n);
-    ASSERT_EQ(::pclose(pipe), 0) << json;
-    const QJsonArray messages = QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
-    ASSERT_EQ(messages.size(), 4) << json;
+    const QJsonArray messages = test::PythonJsonArray(kMimeReader, Dir() + "mime.py", mbox);
+    ASSERT_EQ(messages.size(), 4);
     const auto id = [](int n) {
         return "<" + std::to_string(n) + ".walkers@archive.tessaly.invalid>";
     };
