@@ -287,6 +287,13 @@ TEST_F(WarcCliTest, FilesRollOverAtTheLimitAndTheChoiceIsKept) {
 // Ten kill -9 at random moments of recording runs: every complete record of every file reads
 // back with its digests right, and the next start trims each cut file, says so, and leaves only
 // files that warcio reads whole, each with its index.
+// What the next start says of a file a kill cut: trimmed to its complete records, or removed
+// when the kill came before its first record was whole.
+bool SaysRepaired(const std::string& err) {
+    return err.find("ended in a partial record") != std::string::npos ||
+           err.find("held no complete record") != std::string::npos;
+}
+
 TEST_F(WarcCliTest, KilledRunsLeaveCompleteRecordsAndTheNextStartRepairs) {
     const char* seedText = std::getenv("TESSALY_KILL_SEED");
     const unsigned seed =
@@ -310,7 +317,7 @@ TEST_F(WarcCliTest, KilledRunsLeaveCompleteRecordsAndTheNextStartRepairs) {
                      });
         if (killer.joinable()) killer.join();
         if (cut) {
-            EXPECT_NE(run.err.find("ended in a partial record"), std::string::npos) << run.err;
+            EXPECT_TRUE(SaysRepaired(run.err)) << run.err;
         }
         const Shell check = Check();
         EXPECT_EQ(check.out.find("problem:"), std::string::npos)
@@ -322,7 +329,7 @@ TEST_F(WarcCliTest, KilledRunsLeaveCompleteRecordsAndTheNextStartRepairs) {
     const CliRun next = Download("messages", {"DemoGroup", "--to", "1", "--no-warc"});
     EXPECT_EQ(next.status, 0) << next.err;
     if (cut) {
-        EXPECT_NE(next.err.find("ended in a partial record"), std::string::npos) << next.err;
+        EXPECT_TRUE(SaysRepaired(next.err)) << next.err;
     }
     const Shell check = Check();
     EXPECT_EQ(check.out.find("partial 1"), std::string::npos) << check.out;

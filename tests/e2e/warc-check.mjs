@@ -84,7 +84,11 @@ for (const file of files) {
       if (!h['warc-ip-address']) problems.push(`${h['warc-target-uri']}: no WARC-IP-Address`);
     }
   }
-  if (records.length === 0 || records[0].h['warc-type'] !== 'warcinfo') {
+  if (records.length === 0) {
+    // A run killed while it wrote its first record leaves a file cut before any record ends:
+    // recognisably incomplete, which the next start removes.
+    if (!partial) problems.push('the file holds no record');
+  } else if (records[0].h['warc-type'] !== 'warcinfo') {
     problems.push('the first record is no warcinfo');
   } else {
     const info = records[0].h['warc-record-id'];
