@@ -73,10 +73,37 @@ std::string AttachmentLink(const TGroupSummary& g, const TMediaFile& f, const st
 
 }  // namespace
 
-std::string ConversationPageName(std::int64_t id) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "conversations/%07lld.html", static_cast<long long>(id));
+std::string ConversationPageName(std::int64_t id, std::size_t page) {
+    char buf[64];
+    if (page == 0) {
+        std::snprintf(buf, sizeof buf, "conversations/%07lld.html", static_cast<long long>(id));
+    } else {
+        std::snprintf(buf, sizeof buf, "conversations/%07lld-%zu.html", static_cast<long long>(id),
+                      page + 1);
+    }
     return buf;
+}
+
+std::size_t ConversationPageCount(std::size_t messages) {
+    return std::max<std::size_t>(
+        1, (messages + kMessagesPerConversationPage - 1) / kMessagesPerConversationPage);
+}
+
+std::string ConversationMboxName(std::int64_t id) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "conversations/%07lld.mbox", static_cast<long long>(id));
+    return buf;
+}
+
+std::string GroupMboxName(const std::string& group) {
+    return group + ".mbox";
+}
+
+std::string MessageInConversation(const TConversationIndex& index, std::int64_t number) {
+    const TMessagePlace place = index.PlaceOf(number);
+    if (place.conversation == 0) return {};
+    return ConversationPageName(place.conversation, place.position / kMessagesPerConversationPage) +
+           "#m" + std::to_string(number);
 }
 
 std::string ConversationListName(std::size_t page) {
@@ -187,9 +214,12 @@ std::string ConversationListPage(const TGroupSummary& g,
 
 std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
                              const std::vector<TShownMessage>& messages,
-                             const TConversationPlace& place) {
+                             const TConversationPlace& place, std::size_t page) {
+    const std::size_t pages = ConversationPageCount(messages.size());
     // The page sits one folder below the group's.
-    std::string p = PageHead(g.name + ": " + c.subject, "../../../");
+    std::string p = PageHead(g.name + ": " + c.subject +
+                                 (pages > 1 ? ", page " + std::to_string(page + 1) : std::string()),
+                             "../../../");
     const std::string saved = "../../../../" + UrlPath(g.messagesRel);
     std::string nav = "<p class=\"convnav\">";
     nav += place.previous != nullptr
@@ -197,6 +227,8 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
                      "\">&larr; Earlier conversation</a>"
                : std::string("<span>&larr; Earlier conversation</span>");
     nav += "<a href=\"../" + ConversationListName(0) + "\">All conversations</a>";
+    nav += "<a class=\"mbox\" download href=\"../" + ConversationMboxName(c.id) +
+           "\">This conversation as mbox</a>";
     nav += place.next != nullptr
                ? "<a rel=\"next\" href=\"../" + ConversationPageName(place.next->id) +
                      "\">Later conversation &rarr;</a>"
@@ -212,12 +244,29 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
         p += ", from " + DateOnly(c.first) + " to " + DateOnly(c.last);
     }
     p += ".</p>\n" + nav;
-    auto link = [](std::int64_t number, std::int64_t conversation, const std::string& text) {
-        if (number == 0 || conversation == 0) return std::string();
-        return "<a href=\"../" + ConversationPageName(conversation) + "#m" +
-               std::to_string(number) + "\">" + text + "</a>";
+    std::string pager;
+    if (pages > 1) {
+        pager = "<p class=\"pager\">Pages: ";
+        for (std::size_t k = 0; k < pages; ++k) {
+            const std::size_t from = k * kMessagesPerConversationPage;
+            const std::size_t to = std::min(messages.size(), from + kMessagesPerConversationPage);
+            const std::string range = "#" + std::to_string(messages[from].entry->number) +
+                                      "&ndash;#" + std::to_string(messages[to - 1].entry->number);
+            pager += k == page ? "<span>" + range + "</span> "
+                               : "<a href=\"../" + ConversationPageName(c.id, k) + "\">" + range +
+                                     "</a> ";
+        }
+        pager += "</p>\n";
+    }
+    p += pager;
+    auto link = [](std::int64_t number, const std::string& where, const std::string& text) {
+        if (number == 0 || where.empty()) return std::string();
+        return "<a href=\"../" + where + "\">" + text + "</a>";
     };
-    for (const TShownMessage& m : messages) {
+    const std::size_t from = std::min(messages.size(), page * kMessagesPerConversationPage);
+    const std::size_t to = std::min(messages.size(), from + kMessagesPerConversationPage);
+    for (std::size_t k = from; k < to; ++k) {
+        const TShownMessage& m = messages[k];
         const TCatalogEntry& e = *m.entry;
         const std::string n = std::to_string(e.number);
         p += "<article class=\"message\" id=\"m" + n + "\">\n<div class=\"meta\"><b>" +
@@ -228,9 +277,8 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
               : e.dateText ? ShownText(*e.dateText)
                            : std::string("<span class=\"unknown\">no date</span>")) +
              " &middot; #" + n + "<a href=\"" + saved + UrlPath(e.file) + "\">saved page</a>" +
-             link(m.previous, m.previousConversation, "&larr; #" + std::to_string(m.previous)) +
-             link(m.next, m.nextConversation, "#" + std::to_string(m.next) + " &rarr;") +
-             "</div>\n";
+             link(m.previous, m.previousPlace, "&larr; #" + std::to_string(m.previous)) +
+             link(m.next, m.nextPlace, "#" + std::to_string(m.next) + " &rarr;") + "</div>\n";
         if (e.subject && ConversationSubject(*e.subject) != ConversationSubject(c.subject))
             p += "<div class=\"meta\">Subject: " + IsolatedText(*e.subject) + "</div>\n";
         if (!m.attachments.empty()) {
@@ -243,7 +291,7 @@ std::string ConversationPage(const TGroupSummary& g, const TConversation& c,
                     : std::string("<p class=\"unknown\">The saved page could not be read.</p>");
         p += "\n</article>\n";
     }
-    p += nav;
+    p += pager + nav;
     return p + PageFoot();
 }
 
@@ -264,12 +312,10 @@ std::string AttachmentsPage(const TGroupSummary& g, const TAttachmentPlaces& pla
             p += "<tr><td>" + AttachmentLink(g, *f, "../../") +
                  "</td><td class=\"num\"><a href=\"" + saved + UrlPath(e->file) + "\">" +
                  std::to_string(number) + "</a></td><td>";
-            const std::int64_t c = conversations.Of(number);
+            const std::string place = MessageInConversation(conversations, number);
             const std::string subject =
                 e->subject ? IsolatedText(*e->subject) : "<span class=\"unknown\">unknown</span>";
-            p += c != 0 ? "<a href=\"" + ConversationPageName(c) + "#m" + std::to_string(number) +
-                              "\">" + subject + "</a>"
-                        : subject;
+            p += !place.empty() ? "<a href=\"" + place + "\">" + subject + "</a>" : subject;
             p += "</td><td>" +
                  (e->author ? IsolatedText(*e->author) : "<span class=\"unknown\">unknown</span>") +
                  "</td></tr>\n";

@@ -17,9 +17,23 @@
 namespace tessaly::archive {
 
 inline constexpr std::size_t kConversationsPerPage = 100;
+// A long conversation is shown on pages of this many messages.
+inline constexpr std::size_t kMessagesPerConversationPage = 100;
 
-// A conversation's page, in the group's site folder: "conversations/0000123.html".
-[[nodiscard]] std::string ConversationPageName(std::int64_t id);
+// Page `page` (from 0) of a conversation, in the group's site folder:
+// "conversations/0000123.html", "conversations/0000123-2.html", ...
+[[nodiscard]] std::string ConversationPageName(std::int64_t id, std::size_t page = 0);
+// How many pages a conversation of `messages` messages has.
+[[nodiscard]] std::size_t ConversationPageCount(std::size_t messages);
+// A conversation's messages as an mbox file, in the group's site folder:
+// "conversations/0000123.mbox".
+[[nodiscard]] std::string ConversationMboxName(std::int64_t id);
+// All the group's messages as an mbox file, in the group's site folder: "GROUP.mbox".
+[[nodiscard]] std::string GroupMboxName(const std::string& group);
+// Where a message is shown in its conversation, from the group's site folder
+// ("conversations/0000123-2.html#m456"); empty when it is in none.
+[[nodiscard]] std::string MessageInConversation(const TConversationIndex& index,
+                                                std::int64_t number);
 // The list's page `page` (from 0): "conversations.html", "conversations-2.html", ...
 [[nodiscard]] std::string ConversationListName(std::size_t page);
 
@@ -37,9 +51,10 @@ inline constexpr std::size_t kConversationsPerPage = 100;
 struct TShownMessage {
     const TCatalogEntry* entry = nullptr;
     std::optional<std::string> body;  // nothing when its page could not be read again
-    // The messages before and after it by number, and their conversations (0: none).
-    std::int64_t previous = 0, previousConversation = 0;
-    std::int64_t next = 0, nextConversation = 0;
+    // The messages before and after it by number (0: none), and where their conversations
+    // show them (MessageInConversation; empty: in none).
+    std::int64_t previous = 0, next = 0;
+    std::string previousPlace, nextPlace;
     std::vector<const TMediaFile*> attachments;  // its saved attachments
 };
 
@@ -51,10 +66,11 @@ struct TConversationPlace {
     const TConversation* next = nullptr;
 };
 
+// Page `page` (from 0) of a conversation: `messages` are all of its messages, in its order.
 [[nodiscard]] std::string ConversationPage(const TGroupSummary& group,
                                            const TConversation& conversation,
                                            const std::vector<TShownMessage>& messages,
-                                           const TConversationPlace& place);
+                                           const TConversationPlace& place, std::size_t page = 0);
 
 // The group's Attachments page: every saved attachment with its message and conversation, and
 // those that could not be placed. `entries`: the group's, sorted by number.

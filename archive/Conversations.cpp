@@ -151,14 +151,16 @@ std::vector<TConversation> GatherConversations(const std::vector<TConversationMe
 
 TConversationIndex::TConversationIndex(const std::vector<TConversation>& conversations) {
     for (const TConversation& c : conversations)
-        for (const std::int64_t n : c.numbers) byNumber_.emplace_back(n, c.id);
-    std::sort(byNumber_.begin(), byNumber_.end());
+        for (std::size_t k = 0; k < c.numbers.size(); ++k)
+            byNumber_.push_back({c.numbers[k], {c.id, k}});
+    std::sort(byNumber_.begin(), byNumber_.end(),
+              [](const TRow& a, const TRow& b) { return a.number < b.number; });
 }
 
-std::int64_t TConversationIndex::Of(std::int64_t number) const {
-    const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(),
-                                     std::pair<std::int64_t, std::int64_t>(number, 0));
-    return it != byNumber_.end() && it->first == number ? it->second : 0;
+TMessagePlace TConversationIndex::PlaceOf(std::int64_t number) const {
+    const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), number,
+                                     [](const TRow& r, std::int64_t n) { return r.number < n; });
+    return it != byNumber_.end() && it->number == number ? it->place : TMessagePlace{};
 }
 
 }  // namespace tessaly::archive

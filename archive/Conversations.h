@@ -43,6 +43,12 @@ struct TConversation {
 [[nodiscard]] std::vector<TConversation> GatherConversations(
     const std::vector<TConversationMessage>& messages);
 
+// Where a message stands: the id of its conversation (0: in none) and its place there (from 0).
+struct TMessagePlace {
+    std::int64_t conversation = 0;
+    std::size_t position = 0;
+};
+
 // Which conversation holds which message: the numbers of a group and the id of each one's
 // conversation, sorted by number.
 class TConversationIndex {
@@ -50,10 +56,17 @@ public:
     TConversationIndex() = default;
     explicit TConversationIndex(const std::vector<TConversation>& conversations);
     // The id of the conversation of message `number`, or 0 when it is in none.
-    [[nodiscard]] std::int64_t Of(std::int64_t number) const;
+    [[nodiscard]] std::int64_t Of(std::int64_t number) const {
+        return PlaceOf(number).conversation;
+    }
+    [[nodiscard]] TMessagePlace PlaceOf(std::int64_t number) const;
 
 private:
-    std::vector<std::pair<std::int64_t, std::int64_t>> byNumber_;
+    struct TRow {
+        std::int64_t number = 0;
+        TMessagePlace place;
+    };
+    std::vector<TRow> byNumber_;
 };
 
 }  // namespace tessaly::archive

@@ -233,6 +233,15 @@ std::string HeaderText(const std::string& text) {
     return out;
 }
 
+std::vector<std::int64_t> ConversationReferences(const TConversation& c, std::size_t at) {
+    std::vector<std::int64_t> references;
+    if (at == 0 || at >= c.numbers.size()) return references;
+    references.push_back(c.numbers.front());
+    for (std::size_t k = at > kMaxReferences ? at - kMaxReferences + 1 : 1; k < at; ++k)
+        references.push_back(c.numbers[k]);
+    return references;
+}
+
 std::string MboxMessage(const std::string& group, std::int64_t number, const TSavedMessage& m,
                         const TMboxExtras& extras) {
     const auto [from, envelope] = Sender(m.author);
@@ -378,9 +387,7 @@ TMboxResult WriteGroupMbox(const std::string& outputFolder, const std::string& g
             if (const auto it = placeOf.find(p.number);
                 it != placeOf.end() && it->second.second > 0) {
                 const auto& [c, at] = it->second;
-                extras.references.push_back(c->numbers.front());
-                for (std::size_t k = at > kMaxReferences ? at - kMaxReferences + 1 : 1; k < at; ++k)
-                    extras.references.push_back(c->numbers[k]);
+                extras.references = ConversationReferences(*c, at);
             }
             if (const auto it = places.ofMessage.find(p.number); it != places.ofMessage.end()) {
                 for (const TMediaFile* f : it->second) {

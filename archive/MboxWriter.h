@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Conversations.h"
 #include "archive/SiteBuilder.h"
 #include "text/MessageReader.h"
 
@@ -29,6 +30,11 @@ struct TMboxExtras {
     std::vector<std::int64_t> references;
     std::vector<TMboxAttachment> attachments;
 };
+
+// The messages a conversation's message `at` (its place in `c`) names in References: the
+// conversation's first and those just before it, the one it answers last; none for the first.
+[[nodiscard]] std::vector<std::int64_t> ConversationReferences(const TConversation& c,
+                                                               std::size_t at);
 
 // One message of the mbox file, "From " line and closing empty line included.
 [[nodiscard]] std::string MboxMessage(const std::string& group, std::int64_t number,

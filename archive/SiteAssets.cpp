@@ -90,7 +90,7 @@ var TS = (function () {
         std::to_string(kWordShards) + R"JS(, CHUNK = )JS" + std::to_string(kChunkSize) +
         R"JS(, BLOCK = )JS" + std::to_string(kBlockSize) + R"JS(, PAGE = 20;
   var JOINED = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Thai}\p{sc=Lao}\p{sc=Khmer}\p{sc=Myanmar}]/u;
-  var groups = [], loaded = {}, pending = {}, words = {}, chunks = {}, days = {};
+  var groups = [], loaded = {}, pending = {}, words = {}, chunks = {}, days = {}, places = {};
 
   // The same cut as the index: runs of letters and digits, lower case, 2 to 40 units long; runs
   // of the scripts written without blanks as their pairs of neighbouring characters.
@@ -210,6 +210,9 @@ var TS = (function () {
     };
   }
   function chunkFile(g, n) { return "search/" + g.dir + "/t/" + Math.floor(n / CHUNK) + ".js"; }
+  // Where a message's conversation shows it, from the group's folder, or nothing.
+  function placesFile(g, n) { return "search/" + g.dir + "/c/" + Math.floor(n / CHUNK) + ".js"; }
+  function placeOf(g, n) { return (places[g.name + "/" + Math.floor(n / CHUNK)] || {})[n]; }
   function messageOf(g, n) {
     var c = chunks[g.name + "/" + Math.floor(n / CHUNK)] || [];
     for (var i = 0; i < c.length; i++) if (c[i][0] === n) return c[i];
@@ -319,7 +322,9 @@ var TS = (function () {
           var pages = Math.max(1, Math.ceil(hits.length / PAGE));
           if (page >= pages) page = pages - 1;
           var shown = hits.slice(page * PAGE, page * PAGE + PAGE);
-          load(Array.from(new Set(shown.map(function (h) { return chunkFile(h.group, h.n); }))), function () {
+          var shownFiles = [];
+          shown.forEach(function (h) { shownFiles.push(chunkFile(h.group, h.n), placesFile(h.group, h.n)); });
+          load(Array.from(new Set(shownFiles)), function () {
             show(query, hits, shown, page, pages, marks);
             if (done) done();
           });
@@ -343,6 +348,13 @@ var TS = (function () {
       var a = text("a", m[2] === null ? "unknown" : "", m[2] === null ? "unknown subject" : m[2]);
       a.href = h.group.messages + encodeURIComponent(m[1]);
       li.appendChild(a);
+      var place = placeOf(h.group, h.n);
+      if (place) {
+        var c = text("a", "conv", "conversation");
+        c.href = "groups/" + h.group.dir + "/" + place;
+        li.appendChild(document.createTextNode(" "));
+        li.appendChild(c);
+      }
       li.appendChild(document.createElement("br"));
       li.appendChild(text("span", "meta", h.group.name + " #" + m[0] + " \u00b7 " +
         (m[3] === null ? "unknown author" : m[3]) + " \u00b7 " + (m[4] === null ? "unknown date" : m[4])));
@@ -414,6 +426,7 @@ var TS = (function () {
     groups: function (list) { groups = list; groups.forEach(function (g, i) { g.order = i; }); },
     words: function (group, shard, index) { words[group + "/" + shard] = index; },
     chunk: function (group, c, messages) { chunks[group + "/" + c] = messages; },
+    places: function (group, c, map) { places[group + "/" + c] = map; },
     days: function (group, list) {
       var d = days[group] = {};
       for (var i = 0; i + 1 < list.length; i += 2) d[list[i]] = list[i + 1];

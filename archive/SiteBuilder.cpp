@@ -19,6 +19,7 @@
 #include "archive/AttachmentPlaces.h"
 #include "archive/ConversationPages.h"
 #include "archive/Conversations.h"
+#include "archive/MboxWriter.h"
 #include "archive/MediaPages.h"
 #include "archive/MessageCatalog.h"
 #include "archive/SavedPages.h"
@@ -104,13 +105,13 @@ private:
 // link to it) and a digest of what each conversation's page was made from.
 struct TConversationCache {
     bool found = false;
-    std::unordered_map<std::int64_t, std::int64_t> conversationOf;
+    std::unordered_map<std::int64_t, std::string> placeOf;  // MessageInConversation's
     std::unordered_map<std::int64_t, std::string> digestOf;
     std::string attachments;  // a digest of where each saved attachment was placed
 };
 
 // Bump when the conversation pages change, so every one is made again.
-constexpr const char* kConversationHeader = "tessaly-conversations 2";
+constexpr const char* kConversationHeader = "tessaly-conversations 3";
 
 TConversationCache LoadConversationCache(const std::string& path) {
     TConversationCache cache;
@@ -132,8 +133,7 @@ TConversationCache LoadConversationCache(const std::string& path) {
             } else if (line[0] == '=') {
                 cache.digestOf[std::stoll(line.substr(1, space - 1))] = line.substr(space + 1);
             } else {
-                cache.conversationOf[std::stoll(line.substr(0, space))] =
-                    std::stoll(line.substr(space + 1));
+                cache.placeOf[std::stoll(line.substr(0, space))] = line.substr(space + 1);
             }
         } catch (const std::exception&) {
             return {};
@@ -187,7 +187,7 @@ public:
         Report("Done", done_);
         result.ok = !result.stopped;
         result.groups = static_cast<int>(plans_.size());
-        result.filesWritten = files_.Written();
+        result.filesWritten = files_.Written() + mboxWritten_;
         result.filesRemoved = files_.Removed();
         return result;
     }
@@ -427,13 +427,14 @@ private:
         summary.attachmentsRel = plan.group.attachmentsRel;
         const bool convChanged = changed || !convCache.found ||
                                  convCache.attachments != placesDigest ||
-                                 !files_.Exists(dir + ConversationListName(0));
+                                 !files_.Exists(dir + ConversationListName(0)) ||
+                                 !files_.Exists(dir + GroupMboxName(name));
         std::set<std::int64_t> relinkedBlocks;
         if (convChanged) {
             for (const TCatalogEntry& e : list) {
-                const auto old = convCache.conversationOf.find(e.number);
-                const std::int64_t was = old == convCache.conversationOf.end() ? 0 : old->second;
-                if (was == conversationIndex.Of(e.number)) continue;
+                const auto old = convCache.placeOf.find(e.number);
+                const std::string now = MessageInConversation(conversationIndex, e.number);
+                if (old == convCache.placeOf.end() ? now.empty() : old->second == now) continue;
                 relinkedBlocks.insert(BlockOf(e.number));
                 dirtyMonths.insert(e.MonthKey());
             }
@@ -473,6 +474,7 @@ private:
         files_.Prune("search/" + name + "/t/", ".js", keepChunks);
         if (changed || !files_.Exists("search/" + name + "/w0.js")) WriteShards(name, byBlock);
 
+        if (convChanged) WritePlaces(name, list, conversationIndex);
         if (convChanged)
             ConversationPages(plan, summary, list, conversations, conversationIndex, convCache,
                               places, placesDigest);
@@ -509,8 +511,9 @@ private:
         return ".cache/" + group + ".conversations";
     }
 
-    // The conversation list's pages, and the page of each conversation whose messages, their
-    // saved pages or its neighbours changed since the last build; then the cache that tells.
+    // The conversation list's pages, and the pages and mbox file of each conversation whose
+    // messages, their saved pages or its neighbours changed since the last build; the group's
+    // mbox file when any did; then the cache that tells.
     void ConversationPages(const TGroupPlan& plan, const TGroupSummary& summary,
                            const std::vector<TCatalogEntry>& list,
                            const std::vector<TConversation>& conversations,
@@ -538,27 +541,29 @@ private:
         std::unordered_set<std::string> existing;
         for (const auto& f : fs::directory_iterator(site_ + dir + "conversations", ec_))
             existing.insert(f.path().filename().string());
+        auto inFolder = [](const std::string& rel) { return rel.substr(rel.find('/') + 1); };
         std::set<std::string> keep;
         std::string out = std::string(kConversationHeader) + "\n";
         out += "+" + placesDigest + "\n";
         for (const std::int64_t n : shown)
-            out += std::to_string(n) + " " + std::to_string(index.Of(n)) + "\n";
-        const TPageFolder folder(plan.group.messages);
-        std::string buffer;
+            out += std::to_string(n) + " " + MessageInConversation(index, n) + "\n";
+        // By id, the order of the group's mbox file: a conversation after another, each whole.
         std::vector<const TConversation*> byId;
         for (const TConversation& c : conversations) byId.push_back(&c);
         std::sort(byId.begin(), byId.end(),
                   [](const TConversation* a, const TConversation* b) { return a->id < b->id; });
-        for (const TConversation& c : conversations) {
-            const std::string page = ConversationPageName(c.id);
-            keep.insert(page.substr(page.find('/') + 1));
+
+        // What each conversation's files are made from, and whether they must be made again.
+        std::vector<std::vector<TShownMessage>> shownOf(byId.size());
+        std::vector<bool> remake(byId.size(), false);
+        bool groupMbox = !files_.Exists(dir + GroupMboxName(name)) ||
+                         cache.digestOf.size() != conversations.size();
+        for (std::size_t i = 0; i < byId.size(); ++i) {
+            const TConversation& c = *byId[i];
             TConversationPlace place;
-            const auto self = std::lower_bound(
-                byId.begin(), byId.end(), c.id,
-                [](const TConversation* a, std::int64_t id) { return a->id < id; });
-            place.previous = self != byId.begin() ? *(self - 1) : nullptr;
-            place.next = self + 1 < byId.end() ? *(self + 1) : nullptr;
-            std::vector<TShownMessage> messages;
+            place.previous = i > 0 ? byId[i - 1] : nullptr;
+            place.next = i + 1 < byId.size() ? byId[i + 1] : nullptr;
+            std::vector<TShownMessage>& messages = shownOf[i];
             std::string made = std::to_string(place.previous ? place.previous->id : 0) + " " +
                                std::to_string(place.next ? place.next->id : 0);
             for (const std::int64_t n : c.numbers) {
@@ -567,45 +572,156 @@ private:
                 const auto at = std::lower_bound(shown.begin(), shown.end(), n);
                 if (at != shown.begin()) {
                     m.previous = *(at - 1);
-                    m.previousConversation = index.Of(m.previous);
+                    m.previousPlace = MessageInConversation(index, m.previous);
                 }
                 if (at + 1 < shown.end()) {
                     m.next = *(at + 1);
-                    m.nextConversation = index.Of(m.next);
+                    m.nextPlace = MessageInConversation(index, m.next);
                 }
                 made += "\n" + std::to_string(n) + " " + m.entry->file + " " +
                         std::to_string(m.entry->size) + " " + std::to_string(m.entry->mtimeNs) +
-                        " " + std::to_string(m.previous) + " " +
-                        std::to_string(m.previousConversation) + " " + std::to_string(m.next) +
-                        " " + std::to_string(m.nextConversation);
+                        " " + m.previousPlace + " " + m.nextPlace;
                 if (const auto a = places.ofMessage.find(n); a != places.ofMessage.end()) {
                     m.attachments = a->second;
                     for (const TMediaFile* f : m.attachments)
                         made += "\t" + f->rel + " " + std::to_string(f->size) + " " +
                                 std::to_string(f->mtimeNs) + " " + f->thumb;
                 }
-                messages.push_back(m);
+                messages.push_back(std::move(m));
             }
             const std::string digest = HashName(made);
             out += "=" + std::to_string(c.id) + " " + digest + "\n";
+            const std::size_t pageCount = ConversationPageCount(c.numbers.size());
+            for (std::size_t k = 0; k < pageCount; ++k)
+                keep.insert(inFolder(ConversationPageName(c.id, k)));
+            keep.insert(inFolder(ConversationMboxName(c.id)));
             const auto was = cache.digestOf.find(c.id);
-            if (was != cache.digestOf.end() && was->second == digest &&
-                existing.count(page.substr(page.find('/') + 1)) != 0)
+            remake[i] = was == cache.digestOf.end() || was->second != digest ||
+                        existing.count(inFolder(ConversationMboxName(c.id))) == 0;
+            for (std::size_t k = 0; k < pageCount && !remake[i]; ++k)
+                remake[i] = existing.count(inFolder(ConversationPageName(c.id, k))) == 0;
+            if (remake[i]) groupMbox = true;
+        }
+
+        std::unique_ptr<TCompleteFileWriter> all;
+        if (groupMbox) {
+            if (!ForceDirectories(site_ + dir))
+                throw EFileError("cannot create the folder", site_ + dir, errno);
+            all = std::make_unique<TCompleteFileWriter>(site_ + dir + GroupMboxName(name));
+        }
+        const TPageFolder folder(plan.group.messages);
+        std::string buffer;
+        for (std::size_t i = 0; i < byId.size(); ++i) {
+            const TConversation& c = *byId[i];
+            std::vector<TShownMessage>& messages = shownOf[i];
+            if (!remake[i]) {
+                if (all) CopyInto(*all, site_ + dir + ConversationMboxName(c.id));
+                messages = {};
                 continue;
+            }
             for (TShownMessage& m : messages) {
                 m.body = spill_->Get(m.entry->number);
                 if (m.body) continue;
                 TSavedPageFile file{m.entry->number, m.entry->file, m.entry->size,
                                     m.entry->mtimeNs};
                 if (const auto text = folder.Read(file, buffer))
-                    m.body = ReadSavedMessage(*text, TBodyUse::Words).body;
+                    m.body = ReadSavedMessage(*text, TBodyUse::Words).body.value_or("");
             }
-            files_.Write(dir + page, ConversationPage(summary, c, messages, place));
+            TConversationPlace place;
+            place.previous = i > 0 ? byId[i - 1] : nullptr;
+            place.next = i + 1 < byId.size() ? byId[i + 1] : nullptr;
+            for (std::size_t k = 0; k < ConversationPageCount(c.numbers.size()); ++k)
+                files_.Write(dir + ConversationPageName(c.id, k),
+                             ConversationPage(summary, c, messages, place, k));
+            const std::string mbox = ConversationMbox(plan, c, messages);
+            files_.Write(dir + ConversationMboxName(c.id), mbox);
+            if (all) all->Write(mbox);
+            messages = {};
+        }
+        if (all) {
+            all->Commit();
+            ++mboxWritten_;
         }
         files_.Prune(dir + "conversations/", ".html", keep);
+        files_.Prune(dir + "conversations/", ".mbox", keep);
         if (!ForceDirectories(site_ + ".cache"))
             throw EFileError("cannot create the folder", site_ + ".cache", errno);
         files_.Write(ConversationCacheName(name), out);
+    }
+
+    // A conversation's messages as mbox text, each with its saved attachments (those that
+    // cannot be read are left out); a message whose page could not be read is left out.
+    std::string ConversationMbox(const TGroupPlan& plan, const TConversation& c,
+                                 const std::vector<TShownMessage>& messages) const {
+        std::string mbox;
+        for (std::size_t k = 0; k < messages.size(); ++k) {
+            const TShownMessage& shown = messages[k];
+            if (!shown.body) continue;
+            const TCatalogEntry& e = *shown.entry;
+            TSavedMessage m;
+            m.number = e.number;
+            m.subject = e.subject;
+            m.author = e.author;
+            m.date = e.date;
+            m.dateText = e.dateText;
+            if (std::string lines = BodyLines(*shown.body); !lines.empty())
+                m.body = std::move(lines);
+            TMboxExtras extras;
+            extras.references = ConversationReferences(c, k);
+            for (const TMediaFile* f : shown.attachments) {
+                std::optional<std::string> bytes;
+                try {
+                    bytes = ReadWholeFile(plan.group.attachments + f->rel);
+                } catch (const EFileError&) {
+                    bytes.reset();  // left out, as the mbox command leaves it out
+                }
+                if (bytes) extras.attachments.push_back({f->name, std::move(*bytes)});
+            }
+            mbox += MboxMessage(plan.group.name, e.number, m, extras);
+        }
+        return mbox;
+    }
+
+    // Appends the file `path` to `to`, piece by piece.
+    static void CopyInto(TCompleteFileWriter& to, const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw EFileError("cannot open", path, errno);
+        char piece[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, piece, sizeof piece);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int error = errno;
+                ::close(fd);
+                throw EFileError("cannot read", path, error);
+            }
+            if (n == 0) break;
+            to.Write(std::string_view(piece, static_cast<std::size_t>(n)));
+        }
+        ::close(fd);
+    }
+
+    // For the search's results: where each message's conversation shows it, in scripts of the
+    // search's chunks (search/GROUP/c/C.js: TS.places(group, C, {number: place, ...})).
+    void WritePlaces(const std::string& name, const std::vector<TCatalogEntry>& list,
+                     const TConversationIndex& index) {
+        std::map<std::int64_t, std::string> byChunk;
+        for (const TCatalogEntry& e : list) {
+            const std::string place = MessageInConversation(index, e.number);
+            if (place.empty()) continue;
+            std::string& script = byChunk[e.number / kChunkSize];
+            script += script.empty() ? "" : ",";
+            script += "\"" + std::to_string(e.number) + "\":" + JsString(place);
+        }
+        std::set<std::string> keep;
+        for (const auto& [chunk, script] : byChunk) {
+            const std::string file = std::to_string(chunk) + ".js";
+            keep.insert(file);
+            files_.Write("search/" + name + "/c/" + file, "TS.places(" + JsString(name) + "," +
+                                                              std::to_string(chunk) + ",{" +
+                                                              script + "});\n");
+        }
+        files_.Prune("search/" + name + "/c/", ".js", keep);
     }
 
     // The group's word shards, joined from the pieces of its blocks, and the days of its
@@ -729,6 +845,7 @@ private:
     std::error_code ec_;
     std::string readBuffer_;             // the page being read, on the building thread
     std::unique_ptr<TBodySpill> spill_;  // the texts of the group's pages read by this build
+    std::int64_t mboxWritten_ = 0;       // the groups' mbox files written
 };
 
 }  // namespace

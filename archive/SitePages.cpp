@@ -120,7 +120,8 @@ std::string GroupPage(const TGroupSummary& g) {
     }
     if (g.conversations > 0)
         p += " <a href=\"conversations.html\">Conversations</a> (" +
-             std::to_string(g.conversations) + ").";
+             std::to_string(g.conversations) + "). <a class=\"mbox\" download href=\"" +
+             UrlPath(GroupMboxName(g.name)) + "\">All messages as mbox</a>.";
     if (g.attachments > 0)
         p += " <a href=\"attachments.html\">Attachments</a> (" + std::to_string(g.attachments) +
              ").";
@@ -198,11 +199,10 @@ std::string ListPage(const TGroupSummary& g, const std::string& title,
         p += "\">";
         p += e->subject ? IsolatedText(*e->subject) : Unknown("unknown subject");
         p += "</a>";
-        if (const std::int64_t c = conversations.Of(e->number); c != 0) {
+        if (const std::string place = MessageInConversation(conversations, e->number);
+            !place.empty()) {
             p += " <a class=\"conv\" href=\"";
-            p += ConversationPageName(c);
-            p += "#m";
-            p += std::to_string(e->number);
+            p += place;
             p += "\">conversation</a>";
         }
         p += "</td><td>";

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/FileLock.h"
+#include "platform/SpecialFolders.h"
 
 namespace tessaly {
 namespace {
@@ -122,6 +123,24 @@ int RemoveStaleTemporaries(const std::string& folder,
         ::close(fd);
     }
     ::closedir(dir);
+    return removed;
+}
+
+int RemoveStaleTemporariesBelow(const std::string& folder, int depth) {
+    int removed = RemoveStaleTemporaries(folder);
+    if (depth <= 0) return removed;
+    std::vector<std::string> below;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = IncludeTrailingDelimiter(folder) + std::string(name);
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) below.push_back(path);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& sub : below) removed += RemoveStaleTemporariesBelow(sub, depth - 1);
     return removed;
 }
 

@@ -42,4 +42,8 @@ struct TLockedTemporary {
 int RemoveStaleTemporaries(const std::string& folder,
                            const std::vector<std::string>& earlierNamed = {});
 
+// The same in `folder` and in its subfolders down to `depth` levels below it (symbolic links to
+// folders are not followed). Returns how many were removed.
+int RemoveStaleTemporariesBelow(const std::string& folder, int depth);
+
 }  // namespace tessaly

@@ -92,5 +92,21 @@ TEST_F(TemporaryFilesTest, RemovesOnlyStaleTemporariesOfItsOwn) {
     EXPECT_EQ(RemoveStaleTemporaries(Dir() + "no-such-folder/"), 0);
 }
 
+TEST_F(TemporaryFilesTest, BelowAFolderDownToTheDepthAskedWithoutFollowingLinks) {
+    const std::string top = Dir() + "Attachments/";
+    const std::string outside = Dir() + "elsewhere/";
+    for (const std::string& folder : {top + "12/", top + "12/deeper/", outside})
+        fs::create_directories(folder);
+    const std::string stale = ".photo.jpg.tessaly-tmp-Ab3xZ9";
+    for (const std::string& folder : {top, top + "12/", top + "12/deeper/", outside})
+        WriteFile(folder + stale, "half");
+    fs::create_directory_symlink(outside, top + "linked");
+    EXPECT_EQ(RemoveStaleTemporariesBelow(top, 1), 2);
+    EXPECT_FALSE(fs::exists(top + stale));
+    EXPECT_FALSE(fs::exists(top + "12/" + stale));
+    EXPECT_TRUE(fs::exists(top + "12/deeper/" + stale));
+    EXPECT_TRUE(fs::exists(outside + stale));
+}
+
 }  // namespace
 }  // namespace tessaly

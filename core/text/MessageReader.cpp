@@ -305,11 +305,7 @@ public:
         if ((havePre_ || inPre_) && use == TBodyUse::Words) {
             body = std::move(pre_);
         } else if (havePre_ || inPre_) {
-            // A line break right after <pre> is not part of the text.
-            std::string_view text = pre_;
-            if (!text.empty() && text[0] == '\r') text.remove_prefix(1);
-            if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
-            body = CleanLines(text);
+            body = BodyLines(pre_);
         } else if (!Collapse(fallback_).empty()) {
             std::string lines;
             for (const std::string& line : SplitAll(fallback_, '\n')) {
@@ -379,6 +375,12 @@ private:
 TSavedMessage ReadPage(std::string_view page, TLazyCharset charset, TBodyUse use);
 
 }  // namespace
+
+std::string BodyLines(std::string_view wordsBody) {
+    // A line break right after <pre> is not part of the text; the blank lines at the start go
+    // anyway.
+    return CleanLines(wordsBody);
+}
 
 TSavedMessage ReadSavedMessage(std::string_view page, TBodyUse use) {
     // A page in a character set other than UTF-8 and Windows-1252 is read from its UTF-8 form:

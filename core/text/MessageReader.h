@@ -41,6 +41,10 @@ enum class TBodyUse { Lines, Words };
 
 [[nodiscard]] TSavedMessage ReadSavedMessage(std::string_view page, TBodyUse use = TBodyUse::Lines);
 
+// A body read for its `Words` tidied as `Lines` would have given it (empty for a body of blanks,
+// which `Lines` gives as nothing).
+[[nodiscard]] std::string BodyLines(std::string_view wordsBody);
+
 // The number of a saved message file from its name: "0000123.html" and the date-prefixed
 // "_01__03__2005_10_23_AM_0000123.html" give 123; other names give nothing.
 [[nodiscard]] std::optional<std::int64_t> MessageNumberOfFile(std::string_view fileName);

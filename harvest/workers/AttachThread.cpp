@@ -5,6 +5,7 @@
 #include "harvest/indexes/AttachmentIndex.h"
 #include "harvest/items/ADLManager.h"
 #include "platform/FileLock.h"
+#include "platform/TemporaryFiles.h"
 #include "settings/DownloadOptions.h"
 #include "status/Outcome.h"
 #include "text/TextUtils.h"
@@ -68,6 +69,9 @@ DownloadStatus TAttachThread::DownloadAttachments(int /*row*/, int number,
             site.NoteFailure(std::string("the attachment index could not be read: ") + e.what());
             return dsError;
         }
+        // Left by a run that was killed while it wrote (a naming scheme puts a message's files
+        // in a folder of their own).
+        RemoveStaleTemporariesBelow(site.AttachmentsFolder(), 1);
     }
     TADLManager batch(*pool_, site, items, site.AttachmentsFolder(), *names_, settings);
     // The names are on record before any of their files is written: a file under a name is

@@ -3,6 +3,7 @@
 // restored by undoing the quoting, purged messages left out, and Message-IDs that stay the same
 // from one export to the next.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "archive/MboxWriter.h"
 #include "support/MessagePages.h"
@@ -217,6 +219,95 @@ TEST_F(MboxTest, AttachmentsAsMimePartsAndConversationsAsThreadHeaders) {
     for (std::size_t at = 0; (at = file.find("From ", at)) != std::string::npos; ++at)
         if (at == 0 || file[at - 1] == '\n') ++separators;
     EXPECT_EQ(separators, 4u);
+
+    // The site's mbox files, the group's and each conversation's, hold the same messages: here
+    // the conversations come in the order of the numbers, so the group's is the same file.
+    ASSERT_TRUE(archive::BuildArchiveSite(out).ok);
+    const std::string site = out + "Archive/groups/Walkers/";
+    EXPECT_EQ(ReadFile(site + "Walkers.mbox"), file);
+    const std::string first = ReadFile(site + "conversations/0000001.mbox");
+    EXPECT_EQ(first + ReadFile(site + "conversations/0000004.mbox"), file);
+    EXPECT_EQ(
+        test::PythonJsonArray(kMimeReader, Dir() + "mime.py", site + "conversations/0000001.mbox")
+            .size(),
+        3);
+}
+
+// Runs `command` through the shell; what it printed, or nothing when it failed.
+std::optional<std::string> Shell(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    if (::pclose(pipe) != 0) return std::nullopt;
+    return out;
+}
+
+// The export opened in a mail program (mutt, in a tmux window of 150 by 30): its index lists
+// every message, the answers threaded under the message they answer, and a message's
+// attachments are listed with their names.
+TEST_F(MboxTest, AMailProgramListsTheThreadsAndTheAttachments) {
+    if (!Shell("command -v mutt && command -v tmux")) {
+        if (std::getenv("CI") != nullptr) FAIL() << "mutt or tmux is not installed";
+        GTEST_SKIP() << "mutt or tmux is not installed";
+    }
+    const std::string out = Dir() + "out/";
+    const std::string folder = out + "Messages/Walkers/";
+    std::filesystem::create_directories(folder);
+    const auto page = [&](int n, const std::string& subject, const std::string& date) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%07d.html", n);
+        WriteFile(folder + name, test::MessagePage(n, "Ann", date, subject, "text", "utf-8"));
+    };
+    page(1, "Walk on Sunday", "Sat Jan 1, 2005 9:00 am");
+    page(2, "Re: Walk on Sunday", "Sun Jan 2, 2005 9:00 am");
+    page(3, "Maps for everyone", "Mon Jan 3, 2005 9:00 am");
+    page(4, "RE: [Walkers] Walk on Sunday", "Tue Jan 4, 2005 9:00 am");
+    std::filesystem::create_directories(out + "Attachments/Walkers");
+    WriteFile(out + "Attachments/Walkers/3_0.pdf", "%PDF-1.4");
+    WriteFile(out + "Attachments/Walkers/3_1.jpg", std::string(300, 'j'));
+    const std::string mbox = Dir() + "walkers.mbox";
+    ASSERT_TRUE(archive::WriteGroupMbox(out, "Walkers", mbox).ok);
+
+    std::filesystem::create_directories(Dir() + "Mail");  // or mutt asks to make it
+    const std::string session = "tessaly-mbox-" + std::to_string(::getpid());
+    const std::string tmux = "tmux -L " + session + " ";
+    ASSERT_TRUE(Shell("HOME=" + Dir() + " " + tmux + "new-session -d -x 150 -y 30 \"mutt -n -F " +
+                      "/dev/null -R -e 'set sort=threads' -f " + mbox + "\""))
+        << "tmux could not start mutt";
+    // The screen, once it shows `want` (within ten seconds).
+    const auto screen = [&](const std::string& want) {
+        std::string shown;
+        for (int i = 0; i < 100; ++i) {
+            shown = Shell(tmux + "capture-pane -p").value_or("");
+            if (shown.find(want) != std::string::npos) break;
+            ::usleep(100000);
+        }
+        return shown;
+    };
+    const std::string index = screen("Msgs:4");
+    // The answers come right under the first message, marked as its thread's (with line
+    // drawing or, in a plain terminal, with "->").
+    const std::size_t walk = index.find("Walk on Sunday");
+    const std::size_t maps = index.find("Maps for everyone");
+    ASSERT_NE(walk, std::string::npos) << index;
+    ASSERT_NE(maps, std::string::npos) << index;
+    std::size_t arrows = 0;
+    for (const char* arrow : {"->", "\u2500>"})
+        for (std::size_t at = walk; (at = index.find(arrow, at)) < maps; ++at) ++arrows;
+    EXPECT_EQ(arrows, 2u) << index;
+    EXPECT_LT(walk, maps) << index;
+    // The fourth row (the message with the maps, after the thread above it) and its
+    // attachments.
+    Shell(tmux + "send-keys j j j Enter");
+    screen("Subject: Maps for everyone");
+    Shell(tmux + "send-keys v");
+    const std::string parts = screen("3_1.jpg");
+    EXPECT_NE(parts.find("3_0.pdf"), std::string::npos) << parts;
+    EXPECT_NE(parts.find("3_1.jpg"), std::string::npos) << parts;
+    EXPECT_NE(parts.find("text/plain"), std::string::npos) << parts;
+    Shell(tmux + "kill-server");
 }
 
 TEST_F(MboxTest, WrongGroupOrPlaceWritesNothing) {

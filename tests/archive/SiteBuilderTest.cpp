@@ -214,6 +214,27 @@ TEST_F(SiteBuilderTest, ConversationsAcrossBlocksThenOnlyThoseThatChanged) {
         Has(ReadFile(dir + "numbers-0000000.html"), "href=\"conversations/0000001.html#m2\""));
     EXPECT_TRUE(
         Has(ReadFile(dir + "month-2005-01.html"), "href=\"conversations/0000001.html#m1001\""));
+    // Each conversation as an mbox file, the group's as one, in the order of the conversations;
+    // and for the search, where each message's conversation shows it.
+    EXPECT_TRUE(Has(ReadFile(dir + "index.html"), "href=\"Walkers.mbox\">All messages as mbox"));
+    EXPECT_TRUE(Has(walk, "href=\"../conversations/0000001.mbox\">This conversation as mbox"));
+    const auto numbersIn = [](const std::string& mbox) {
+        std::string numbers;
+        const std::string label = "X-Tessaly-Number: ";
+        for (std::size_t from = 0; (from = mbox.find(label, from)) != std::string::npos;) {
+            from += label.size();
+            numbers += mbox.substr(from, mbox.find('\n', from) - from) + " ";
+        }
+        return numbers;
+    };
+    EXPECT_EQ(numbersIn(ReadFile(dir + "Walkers.mbox")), "1 2 1001 3 4 ");
+    const std::string walkMbox = ReadFile(dir + "conversations/0000001.mbox");
+    EXPECT_EQ(numbersIn(walkMbox), "1 2 1001 ");
+    EXPECT_TRUE(Has(walkMbox, "In-Reply-To: <2.walkers@")) << walkMbox;
+    EXPECT_TRUE(
+        Has(ReadFile(Site() + "search/Walkers/c/0.js"), "\"2\":\"conversations/0000001.html#m2\""));
+    EXPECT_TRUE(Has(ReadFile(Site() + "search/Walkers/c/10.js"),
+                    "\"1001\":\"conversations/0000001.html#m1001\""));
 
     // An answer in the first block: the pages of its conversation and of the one whose
     // neighbour by number it becomes are made again (the other block's message read from its
@@ -231,12 +252,51 @@ TEST_F(SiteBuilderTest, ConversationsAcrossBlocksThenOnlyThoseThatChanged) {
     const std::string walkNow = ReadFile(dir + "conversations/0000001.html");
     EXPECT_TRUE(Has(walkNow, "See you") && Has(walkNow, "Bring boots")) << walkNow;
     EXPECT_TRUE(Has(ReadFile(dir + "conversations.html"), "class=\"num\">4</td>"));
+    EXPECT_EQ(after.at("groups/Walkers/conversations/0000003.mbox"),
+              before.at("groups/Walkers/conversations/0000003.mbox"));
+    EXPECT_EQ(numbersIn(ReadFile(dir + "Walkers.mbox")), "1 2 5 1001 3 4 ");
 
     // A site built before conversations (no record of them) gets them all.
     fs::remove(Site() + ".cache/Walkers.conversations");
     fs::remove_all(dir + "conversations");
     ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
     EXPECT_EQ(ReadFile(dir + "conversations/0000001.html"), walkNow);
+}
+
+TEST_F(SiteBuilderTest, ALongConversationIsShownOnPages) {
+    for (int n = 1; n <= 230; ++n)
+        SaveMessage("Walkers", n, n == 1 ? "Long" : "Re: Long", "Sat Jan 1, 2005 9:00 am",
+                    "part " + std::to_string(n));
+    ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
+    const std::string dir = Site() + "groups/Walkers/";
+    const std::string first = ReadFile(dir + "conversations/0000001.html");
+    const std::string second = ReadFile(dir + "conversations/0000001-2.html");
+    const std::string third = ReadFile(dir + "conversations/0000001-3.html");
+    EXPECT_TRUE(Has(first, "id=\"m100\"") && !Has(first, "id=\"m101\"")) << first;
+    EXPECT_TRUE(Has(second, "id=\"m101\"") && Has(second, "id=\"m200\"") &&
+                !Has(second, "id=\"m201\""));
+    EXPECT_TRUE(Has(third, "id=\"m230\""));
+    EXPECT_TRUE(Has(second,
+                    "<a href=\"../conversations/0000001.html\">#1&ndash;#100</a> "
+                    "<span>#101&ndash;#200</span> <a "
+                    "href=\"../conversations/0000001-3.html\">#201&ndash;#230</a>"))
+        << second;
+    // Every link to a message leads to the page that shows it.
+    EXPECT_TRUE(Has(second, "href=\"../conversations/0000001-3.html#m201\">#201 &rarr;"));
+    EXPECT_TRUE(
+        Has(ReadFile(dir + "numbers-0000000.html"), "href=\"conversations/0000001-2.html#m150\""));
+    EXPECT_TRUE(Has(ReadFile(dir + "conversations.html"), "class=\"num\">230</td>"));
+
+    // Fewer messages, fewer pages.
+    for (int n = 101; n <= 230; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%07d.html", n);
+        fs::remove(Out() + "Messages/Walkers/" + name);
+    }
+    ASSERT_TRUE(archive::BuildArchiveSite(Out()).ok);
+    EXPECT_TRUE(fs::exists(dir + "conversations/0000001.html"));
+    EXPECT_FALSE(fs::exists(dir + "conversations/0000001-2.html"));
+    EXPECT_FALSE(fs::exists(dir + "conversations/0000001-3.html"));
 }
 
 TEST(AttachmentNameTest, TheNamingSchemesShowTheMessage) {

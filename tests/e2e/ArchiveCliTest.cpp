@@ -121,6 +121,11 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
     const std::string picture = Find(Links(conversation, conversationDom), "photo6.jpg");
     EXPECT_NE(picture.find("/Attachments/DemoGroup/"), std::string::npos) << picture;
     EXPECT_TRUE(fs::exists(picture)) << picture;
+    // The group's messages and the conversation's as mbox files, linked from their pages.
+    const std::string groupMbox = Find(Links(group, groupDom), "/DemoGroup.mbox");
+    const std::string conversationMbox = Find(Links(conversation, conversationDom), ".mbox");
+    EXPECT_NE(ReadFile(groupMbox).find("X-Tessaly-Number: 13\n"), std::string::npos);
+    EXPECT_NE(ReadFile(conversationMbox).find("X-Tessaly-Number: 6\n"), std::string::npos);
     // The Files and Photos pages, with thumbnails of the pictures.
     const std::string photos = Dom(site + "groups/DemoGroup/photos.html");
     EXPECT_NE(photos.find("walk15.jpg"), std::string::npos);
@@ -147,6 +152,17 @@ TEST_F(ArchiveCliTest, DownloadedSectionsBrowseAndSearchInChromium) {
         }
     }
 
+    // Each result leads to its message in its conversation too.
+    static const std::regex toConversation("<a class=\"conv\" href=\"([^\"#]+)#m([0-9]+)\"");
+    std::set<std::string> inConversations;
+    for (auto it = std::sregex_iterator(search.begin(), search.end(), toConversation);
+         it != std::sregex_iterator(); ++it) {
+        const std::string page = (fs::path(site) / std::string((*it)[1])).lexically_normal();
+        EXPECT_NE(Dom(page).find("id=\"m" + std::string((*it)[2]) + "\""), std::string::npos)
+            << page;
+        inConversations.insert((*it)[2]);
+    }
+    EXPECT_EQ(inConversations, (std::set<std::string>{"13", "27"})) << search;
     // The excerpt shows the text around the word, the word marked.
     EXPECT_NE(search.find("<mark>quetzal</mark> was seen near the north loop."), std::string::npos)
         << search;

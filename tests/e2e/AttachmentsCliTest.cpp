@@ -19,6 +19,7 @@
 #include "platform/FileLock.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TemporaryFiles.h"
 #include "registry/GroupCache.h"
 #include "registry/RegistryAccess.h"
 #include "registry/RegistryLayout.h"
@@ -352,9 +353,14 @@ TEST_F(AttachmentsCliTest, RunsInAnyOrderKeepEveryAttachment) {
                 EXPECT_EQ(run.status, 0) << run.out << run.err;
             }
             // Every file holds one attachment, no two the same one, each under the name it
-            // was first saved under.
+            // was first saved under; a killed run may leave the temporary it was writing, which
+            // the next run removes.
             std::set<std::string> seen;
             for (const auto& name : Tree(folder)) {
+                if (name.find(kTemporaryMark) != std::string::npos) {
+                    EXPECT_FALSE(killAfter.empty()) << name << " left by a run that ended";
+                    continue;
+                }
                 const auto key = keyOf.find(ReadFile(folder + name));
                 ASSERT_NE(key, keyOf.end()) << name << " holds no attachment whole";
                 EXPECT_TRUE(seen.insert(key->second).second) << key->second << " twice";
