@@ -14,13 +14,7 @@ const std::vector<std::string>& TPage::Links() const {
     if (linksRead_.load(std::memory_order_acquire)) return links_;
     std::lock_guard lock(linksMutex_);
     if (!linksRead_.load(std::memory_order_relaxed)) {
-        if (!source_.empty()) {
-            THtmlScanner scanner;
-            scanner.HyperlinksOnly = true;
-            scanner.SetHTMLText(source_);
-            scanner.Execute();
-            links_ = std::move(scanner.Parsed().Hyperlinks);
-        }
+        links_ = ReadLinks(source_);
         linksRead_.store(true, std::memory_order_release);
     }
     return links_;
@@ -29,6 +23,15 @@ const std::vector<std::string>& TPage::Links() const {
 const TPagePtr& TPage::None() {
     static const TPagePtr none = std::make_shared<const TPage>();
     return none;
+}
+
+std::vector<std::string> ReadLinks(const std::string& source) {
+    if (source.empty()) return {};
+    THtmlScanner scanner;
+    scanner.HyperlinksOnly = true;
+    scanner.SetHTMLText(source);
+    scanner.Execute();
+    return std::move(scanner.Parsed().Hyperlinks);
 }
 
 TPagePtr MakePage(std::string location, int status, std::string source, std::string failure) {

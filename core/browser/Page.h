@@ -48,6 +48,10 @@ private:
 
 using TPagePtr = std::shared_ptr<const TPage>;
 
+// Every anchor target of an HTML text in document order (what TPage::Links keeps), for a reader
+// that needs a page's links once and should not leave them cached beside its source.
+[[nodiscard]] std::vector<std::string> ReadLinks(const std::string& source);
+
 [[nodiscard]] TPagePtr MakePage(std::string location, int status, std::string source,
                                 std::string failure = {});
 

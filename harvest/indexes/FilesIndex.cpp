@@ -97,28 +97,52 @@ std::vector<std::pair<std::string, std::string>> TFilesIndex::Entries() const {
     return entries;
 }
 
-std::string TFilesIndex::Record(const std::string& path, const std::string& folderPath,
-                                const std::vector<std::string>& urls) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    const std::string section = SectionOf(folderPath);
-    for (const auto& url : urls) entries.emplace_back(section, KeyOf(url));
-    return Record(path, entries);
-}
+namespace {
 
-std::string TFilesIndex::Record(const std::string& path,
-                                const std::vector<std::pair<std::string, std::string>>& entries) {
-    if (entries.empty()) return {};
+// Opens the index at `path` (its folders made as needed), lets `write` add its entries and
+// writes the file. Returns "" when written, else why not.
+template <typename Write>
+std::string WriteIndex(const std::string& path, const Write& write) {
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && !ForceDirectories(path.substr(0, slash)))
         return "cannot create the folder of the index " + path;
     try {
         TSettingsFileEx index(path);
-        for (const auto& [section, key] : entries) index.WriteString(section, key, "Y");
+        write(index);
         index.UpdateFile();
     } catch (const EFileError& e) {
         return "the index " + path + " could not be written: " + e.what();
     }
     return {};
+}
+
+}  // namespace
+
+std::string TFilesIndex::Record(const std::string& path, const std::string& folderPath,
+                                const std::vector<std::string>& urls) {
+    if (urls.empty()) return {};
+    const std::string section = SectionOf(folderPath);
+    return WriteIndex(path, [&](TSettingsFileEx& index) {
+        for (const auto& url : urls) index.WriteString(section, KeyOf(url), "Y");
+    });
+}
+
+std::string TFilesIndex::Record(const std::string& path, const std::string& folderPath,
+                                const std::vector<std::string>& urls,
+                                const std::vector<std::size_t>& which) {
+    if (which.empty()) return {};
+    const std::string section = SectionOf(folderPath);
+    return WriteIndex(path, [&](TSettingsFileEx& index) {
+        for (const std::size_t i : which) index.WriteString(section, KeyOf(urls.at(i)), "Y");
+    });
+}
+
+std::string TFilesIndex::Record(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (entries.empty()) return {};
+    return WriteIndex(path, [&](TSettingsFileEx& index) {
+        for (const auto& [section, key] : entries) index.WriteString(section, key, "Y");
+    });
 }
 
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 // member's and the group's names become safe path segments, so the file stays inside the
 // settings folder whatever they hold.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,11 @@ public:
     // written, else why not.
     [[nodiscard]] static std::string Record(const std::string& path, const std::string& folderPath,
                                             const std::vector<std::string>& urls);
+    // Records the files urls[i] for each i of `which` (a batch's list of the files that arrived,
+    // kept as positions rather than as copies of its addresses).
+    [[nodiscard]] static std::string Record(const std::string& path, const std::string& folderPath,
+                                            const std::vector<std::string>& urls,
+                                            const std::vector<std::size_t>& which);
     // Records (section, key) pairs as they are given (already made by SectionOf and EncodeKey).
     [[nodiscard]] static std::string Record(
         const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);

@@ -86,7 +86,11 @@ DownloadStatus TFDLManager::FinishItem(int index, THttpClient& client, bool ok,
 void TFDLManager::ItemEnded(int index, DownloadStatus status) {
     const auto i = static_cast<std::size_t>(index);
     if (outcome_.Count(status, results_[i] == TFDLItem::TResult::Locked, why_[i], paths_[i]))
-        done_.push_back(batch_.urls[i]);
+        done_.push_back(i);
+    // The outcome has taken what it keeps: a folder of thousands of files holds no text per
+    // file beyond its address once the file has ended.
+    std::string().swap(why_[i]);
+    std::string().swap(paths_[i]);
 }
 
 void TFDLManager::ItemRaised(int index, const std::string& why) {
@@ -97,7 +101,8 @@ void TFDLManager::ItemRaised(int index, const std::string& why) {
 
 void TFDLManager::BatchEnded() {
     // Every item has ended: the done list no longer changes.
-    outcome_.indexFailure = TFilesIndex::Record(batch_.indexPath, batch_.folderPath, done_);
+    outcome_.indexFailure =
+        TFilesIndex::Record(batch_.indexPath, batch_.folderPath, batch_.urls, done_);
 }
 
 TFDLManager::TOutcome TFDLManager::Outcome() const {

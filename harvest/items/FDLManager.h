@@ -53,7 +53,7 @@ private:
     std::vector<std::unique_ptr<TFDLItem>> running_;
     // Under the manager's lock (ItemEnded); the done list is read by BatchEnded after every
     // item ended.
-    std::vector<std::string> done_;
+    std::vector<std::size_t> done_;  // the items whose file arrived
     TOutcome outcome_;
 };
 

@@ -12,21 +12,22 @@ bool TYahooFiles::ListFolder(const std::string& folderPath, std::vector<std::str
     SaveDebugPage(page->Source(), "Files.html");
     folders.clear();
     files.clear();
-    std::vector<std::string> links;
-    links.reserve(page->Links().size());
-    for (const auto& link : page->Links()) links.push_back(Absolute(link));
-    SortLinks(links, folders, files);
+    // A folder of thousands of files has a page of megabytes: its links are read here, not
+    // cached in the page the session's browser keeps while the folder downloads.
+    std::vector<std::string> links = ReadLinks(page->Source());
+    for (auto& link : links) link = Absolute(link);
+    SortLinks(std::move(links), folders, files);
     return true;
 }
 
-void TYahooFiles::SortLinks(const std::vector<std::string>& links,
-                            std::vector<std::string>& folders, std::vector<std::string>& files) {
+void TYahooFiles::SortLinks(std::vector<std::string> links, std::vector<std::string>& folders,
+                            std::vector<std::string>& files) {
     const std::string base = FilesRootKey();
     const std::string folderPrefix = "HTTP://" + base;
     const std::string fileStore = UpperCase(std::string(hosts::kFileStore) + "/");
     const std::string top = Trim(UpperCase(FilesURL("/")));
-    for (const auto& link : links) {
-        const std::string upper = UpperCase(link);
+    for (auto& link : links) {
+        std::string upper = UpperCase(link);
         const bool onFileStore = upper.find(fileStore) != std::string::npos;
         if (!onFileStore && upper.find(base) == std::string::npos) continue;
         if (!onFileStore) {
@@ -38,8 +39,8 @@ void TYahooFiles::SortLinks(const std::vector<std::string>& links,
         const bool isFolder =
             !onFileStore && StartsStr(folderPrefix, upper) && !link.empty() && link.back() == '/';
         auto& seen = isFolder ? foldersSeen_ : filesSeen_;
-        if (!seen.insert(upper).second) continue;
-        (isFolder ? folders : files).push_back(link);
+        if (!seen.insert(std::move(upper)).second) continue;
+        (isFolder ? folders : files).push_back(std::move(link));
     }
 }
 

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] std::string FolderPathFromURL(const std::string& url) const;
     // Sorts the absolute links of a folder page into subfolders and files (what ListFolder does
     // once the page is in).
-    void SortLinks(const std::vector<std::string>& links, std::vector<std::string>& folders,
+    void SortLinks(std::vector<std::string> links, std::vector<std::string>& folders,
                    std::vector<std::string>& files);
 
 private:
