@@ -10,13 +10,13 @@ namespace {
 // than byte by byte against a set of two.
 class TLineEndFinder {
 public:
-    explicit TLineEndFinder(std::string_view text) : text_(text) {}
+    explicit TLineEndFinder(std::string_view text)
+        : text_(text), cr_(Find('\r', 0)), lf_(Find('\n', 0)) {}
 
     // The position of the next CR or LF at or after `from`, or npos.
     std::size_t Next(std::size_t from) {
-        if (!looked_ || cr_ < from) cr_ = Find('\r', from);
-        if (!looked_ || lf_ < from) lf_ = Find('\n', from);
-        looked_ = true;
+        if (cr_ < from) cr_ = Find('\r', from);
+        if (lf_ < from) lf_ = Find('\n', from);
         return cr_ < lf_ ? cr_ : lf_;
     }
 
@@ -30,8 +30,7 @@ private:
     }
 
     std::string_view text_;
-    std::size_t cr_ = 0, lf_ = 0;  // the next of each kind found, or npos
-    bool looked_ = false;
+    std::size_t cr_, lf_;  // the next of each kind found, or npos
 };
 
 // Whether every line of `text` already ends with CR LF (an empty text has no lines).
