@@ -66,6 +66,11 @@ public:
     // The current document (the empty page before the first load).
     [[nodiscard]] virtual TPagePtr Document() const = 0;
     [[nodiscard]] std::string DocumentSource() const { return Document()->Source(); }
+    // The reader of the current document has taken what it needs from it: the engine keeps its
+    // address and status but no longer its text, which a note in the document replaces (a Files
+    // folder of thousands of files is a page of megabytes that would otherwise stay in memory
+    // for as long as the folder downloads).
+    virtual void LetGoOfDocumentText() = 0;
     // Whether the last navigation ended without a document from the service.
     [[nodiscard]] virtual bool NavigationFailed() const = 0;
     [[nodiscard]] virtual bool CanGoBack() const = 0;

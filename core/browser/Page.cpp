@@ -29,7 +29,7 @@ std::vector<std::string> ReadLinks(const std::string& source) {
     if (source.empty()) return {};
     THtmlScanner scanner;
     scanner.HyperlinksOnly = true;
-    scanner.SetHTMLText(source);
+    scanner.SetHTMLView(source);
     scanner.Execute();
     return std::move(scanner.Parsed().Hyperlinks);
 }

@@ -93,6 +93,19 @@ TPagePtr TPageBrowser::Document() const {
     std::lock_guard lock(stateMutex_);
     return document_;
 }
+void TPageBrowser::LetGoOfDocumentText() {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (document_->Empty()) return;
+        const std::string note = "<!-- The text of this page (" +
+                                 std::to_string(document_->Source().size()) +
+                                 " bytes) was let go of once it had been read. -->";
+        document_ =
+            MakePage(document_->Location(), document_->Status(), note, document_->Failure());
+    }
+    forms_.clear();
+    formsRead_ = false;
+}
 bool TPageBrowser::Busy() const {
     std::lock_guard lock(stateMutex_);
     return busy_;

@@ -44,6 +44,7 @@ public:
     [[nodiscard]] std::string LocationURL() const override;
     [[nodiscard]] bool HasDocument() const override;
     [[nodiscard]] TPagePtr Document() const override;
+    void LetGoOfDocumentText() override;
     [[nodiscard]] bool NavigationFailed() const override;
     [[nodiscard]] bool CanGoBack() const override { return historyIndex_ > 0; }
     [[nodiscard]] bool CanGoForward() const override { return historyIndex_ + 1 < history_.size(); }

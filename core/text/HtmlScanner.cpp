@@ -65,21 +65,28 @@ void TParsed::Clear() {
 void THtmlScanner::SetHTML(const std::vector<std::string>& lines) {
     text_.clear();
     for (const auto& line : lines) text_.append(line).push_back('\n');
+    input_ = text_;
 }
 
 void THtmlScanner::SetHTMLText(std::string text) {
     text_ = std::move(text);
+    input_ = text_;
+}
+
+void THtmlScanner::SetHTMLView(std::string_view text) {
+    text_.clear();
+    input_ = text;
 }
 
 std::vector<std::string> THtmlScanner::HTML() const {
-    return TextToLines(text_);
+    return TextToLines(input_);
 }
 
 std::string_view THtmlScanner::Joined(std::size_t begin, std::size_t end, std::string& scratch) {
-    std::string_view run(text_.data() + begin, end - begin);
+    std::string_view run(input_.data() + begin, end - begin);
     // The next CR and LF at or after `begin`, each searched for once per stretch of the page.
     auto advance = [this, begin](std::size_t& next, char c) {
-        if (next != std::string::npos && next < begin) next = text_.find(c, begin);
+        if (next != std::string::npos && next < begin) next = input_.find(c, begin);
     };
     advance(nextCR_, '\r');
     advance(nextLF_, '\n');
@@ -93,16 +100,16 @@ std::string_view THtmlScanner::Joined(std::size_t begin, std::size_t end, std::s
 
 void THtmlScanner::Execute() {
     parsed_.Clear();
-    nextCR_ = text_.find('\r');
-    nextLF_ = text_.find('\n');
+    nextCR_ = input_.find('\r');
+    nextLF_ = input_.find('\n');
     collectingTitle_ = false;
     title_.clear();
     if (OnParsing) {
         ScanWithProgress();
         return;
     }
-    const char* data = text_.data();
-    const std::size_t n = text_.size();
+    const char* data = input_.data();
+    const std::size_t n = input_.size();
     std::string textScratch, tagScratch;
     std::size_t pos = 0;
     while (pos < n) {
@@ -130,11 +137,11 @@ void THtmlScanner::Execute() {
 void THtmlScanner::ScanWithProgress() {
     // Line number of every character (1-based) and the total.
     int total = 1;
-    for (char c : text_) total += c == '\n' ? 1 : 0;
+    for (char c : input_) total += c == '\n' ? 1 : 0;
     int line = 1;
     std::string textBuf, tagBuf;
     bool inTag = false;
-    for (char c : text_) {
+    for (char c : input_) {
         if (c == '\n') ++line;
         if (IsLineBreak(c)) continue;
         OnParsing(*this, line, total);

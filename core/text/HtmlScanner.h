@@ -40,9 +40,15 @@ struct TParsed {
 
 class THtmlScanner {
 public:
+    THtmlScanner() = default;
+    // The scanned input may be a view into the scanner's own copy: no copies of a scanner.
+    THtmlScanner(const THtmlScanner&) = delete;
+    THtmlScanner& operator=(const THtmlScanner&) = delete;
     // The input as lines (copied), or as one page text whose CR and LF bytes end its lines.
     void SetHTML(const std::vector<std::string>& lines);
     void SetHTMLText(std::string text);
+    // The page text without a copy: it must outlive the scan (and the scanner's use of it).
+    void SetHTMLView(std::string_view text);
     [[nodiscard]] std::vector<std::string> HTML() const;
 
     // Clears the results and scans the input.
@@ -75,7 +81,8 @@ private:
     // Runs are asked for in page order, which lets the line-break search move forward only.
     std::string_view Joined(std::size_t begin, std::size_t end, std::string& scratch);
 
-    std::string text_;
+    std::string text_;        // the input when the scanner holds a copy of it
+    std::string_view input_;  // what is scanned: text_, or the caller's text
     TParsed parsed_;
     std::size_t nextCR_ = std::string::npos;
     std::size_t nextLF_ = std::string::npos;

@@ -8,8 +8,6 @@ TFDLManager::TFDLManager(TDownloaderPool& pool, int maxRunning, TBatch batch)
     : TItemManager(pool, static_cast<int>(batch.urls.size()), maxRunning),
       batch_(std::move(batch)),
       results_(batch_.urls.size(), TFDLItem::TResult::Cancelled),
-      why_(batch_.urls.size()),
-      paths_(batch_.urls.size()),
       running_(batch_.urls.size()) {
     // A file is one download: the folder's files run side by side on this manager's thread.
     RunOnTransferLoop();
@@ -39,13 +37,23 @@ DownloadStatus StatusOf(TFDLItem::TResult result) {
 
 }  // namespace
 
+void TFDLManager::SetWhy(std::size_t i, std::string why) {
+    const std::lock_guard lock(textsMutex_);
+    texts_[i].why = std::move(why);
+}
+
+void TFDLManager::SetPath(std::size_t i, std::string path) {
+    const std::lock_guard lock(textsMutex_);
+    texts_[i].path = std::move(path);
+}
+
 DownloadStatus TFDLManager::RunItem(int index, THttpClient& client) {
     const auto i = static_cast<std::size_t>(index);
     TFDLItem item(batch_.urls[i], batch_.folderPath, batch_.filesFolder, batch_.referrer,
                   batch_.timeOut);
     results_[i] = item.Run(client);
-    why_[i] = item.Why();
-    paths_[i] = item.Path();
+    SetWhy(i, item.Why());
+    SetPath(i, item.Path());
     return StatusOf(results_[i]);
 }
 
@@ -53,10 +61,10 @@ std::optional<TItemManager::TDownload> TFDLManager::PrepareItem(int index, Downl
     const auto i = static_cast<std::size_t>(index);
     auto item = std::make_unique<TFDLItem>(batch_.urls[i], batch_.folderPath, batch_.filesFolder,
                                            batch_.referrer, batch_.timeOut);
-    paths_[i] = item->Path();
+    SetPath(i, item->Path());
     if (const auto ready = item->Prepare(); ready != TFDLItem::TResult::Saved) {
         results_[i] = ready;
-        why_[i] = item->Why();
+        SetWhy(i, item->Why());
         status = StatusOf(ready);
         return std::nullopt;
     }
@@ -78,25 +86,29 @@ DownloadStatus TFDLManager::FinishItem(int index, THttpClient& client, bool ok,
         return dsProgress;
     }
     results_[i] = result;
-    why_[i] = item.Why();
+    SetWhy(i, item.Why());
     running_[i].reset();
     return StatusOf(result);
 }
 
 void TFDLManager::ItemEnded(int index, DownloadStatus status) {
     const auto i = static_cast<std::size_t>(index);
-    if (outcome_.Count(status, results_[i] == TFDLItem::TResult::Locked, why_[i], paths_[i]))
+    TTexts texts;
+    {
+        const std::lock_guard lock(textsMutex_);
+        if (const auto at = texts_.find(i); at != texts_.end()) {
+            texts = std::move(at->second);
+            texts_.erase(at);
+        }
+    }
+    if (outcome_.Count(status, results_[i] == TFDLItem::TResult::Locked, texts.why, texts.path))
         done_.push_back(i);
-    // The outcome has taken what it keeps: a folder of thousands of files holds no text per
-    // file beyond its address once the file has ended.
-    std::string().swap(why_[i]);
-    std::string().swap(paths_[i]);
 }
 
 void TFDLManager::ItemRaised(int index, const std::string& why) {
     const auto i = static_cast<std::size_t>(index);
     results_[i] = TFDLItem::TResult::Failed;
-    why_[i] = why + " (" + batch_.urls[i] + ")";
+    SetWhy(i, why + " (" + batch_.urls[i] + ")");
 }
 
 void TFDLManager::BatchEnded() {

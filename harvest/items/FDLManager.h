@@ -5,7 +5,9 @@
 // Files index.
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "harvest/items/FDLItem.h"
@@ -47,8 +49,15 @@ private:
     // Written by the item's downloader before it ends; read under the manager's lock in
     // ItemEnded and by the walk once the batch is over.
     std::vector<TFDLItem::TResult> results_;
-    std::vector<std::string> why_;
-    std::vector<std::string> paths_;
+    // Why a file failed and where it goes, kept only from the item's start to its end (a
+    // folder of thousands of files holds no text per file beyond its address).
+    struct TTexts {
+        std::string why, path;
+    };
+    void SetWhy(std::size_t i, std::string why);
+    void SetPath(std::size_t i, std::string path);
+    std::mutex textsMutex_;
+    std::unordered_map<std::size_t, TTexts> texts_;
     // The items whose transfer runs (on the manager's thread).
     std::vector<std::unique_ptr<TFDLItem>> running_;
     // Under the manager's lock (ItemEnded); the done list is read by BatchEnded after every

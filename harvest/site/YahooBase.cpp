@@ -345,16 +345,13 @@ void TYahooBase::FilterLinksByExtension(std::vector<std::string>& links) const {
     std::vector<std::string> exclude, include;
     CheckedExtensions(options_.ExcludeExtensions, exclude);
     CheckedExtensions(options_.IncludeExtensions, include);
-    std::vector<std::string> kept;
-    for (const auto& link : links) {
+    // In place: a folder of thousands of files is not copied.
+    std::erase_if(links, [&](const std::string& link) {
         const std::string ext = UpperCase(ReplaceAllStr(LinkExtension(link), ".", ""));
-        if (std::find(exclude.begin(), exclude.end(), ext) != exclude.end()) continue;
-        if (!options_.boolDownloadAllFiles &&
-            std::find(include.begin(), include.end(), ext) == include.end())
-            continue;
-        kept.push_back(link);
-    }
-    links = std::move(kept);
+        if (std::find(exclude.begin(), exclude.end(), ext) != exclude.end()) return true;
+        return !options_.boolDownloadAllFiles &&
+               std::find(include.begin(), include.end(), ext) == include.end();
+    });
 }
 
 }  // namespace tessaly

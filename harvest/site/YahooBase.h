@@ -23,6 +23,8 @@ public:
     virtual TFetch BrowserFetch(const std::string& url) = 0;
     virtual bool BrowserClickElement(const std::string& name, const std::string& value) = 0;
     [[nodiscard]] virtual std::string BrowserLocation() = 0;
+    // The page fetched last has been read: the session's browser may let go of its text.
+    virtual void BrowserLetGoOfPageText() {}
     // The service answered "too fast": waits `seconds` (paced) before the page is asked for
     // again, showing why; false when the user stopped the group meanwhile.
     virtual bool WaitThrottled(int seconds) = 0;

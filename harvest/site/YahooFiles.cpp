@@ -13,8 +13,11 @@ bool TYahooFiles::ListFolder(const std::string& folderPath, std::vector<std::str
     folders.clear();
     files.clear();
     // A folder of thousands of files has a page of megabytes: its links are read here, not
-    // cached in the page the session's browser keeps while the folder downloads.
+    // cached in the page, and the session's browser lets go of the page's text before the
+    // folder downloads.
     std::vector<std::string> links = ReadLinks(page->Source());
+    page.reset();
+    owner_.BrowserLetGoOfPageText();
     for (auto& link : links) link = Absolute(link);
     SortLinks(std::move(links), folders, files);
     return true;
@@ -39,9 +42,16 @@ void TYahooFiles::SortLinks(std::vector<std::string> links, std::vector<std::str
         const bool isFolder =
             !onFileStore && StartsStr(folderPrefix, upper) && !link.empty() && link.back() == '/';
         auto& seen = isFolder ? foldersSeen_ : filesSeen_;
-        if (!seen.insert(std::move(upper)).second) continue;
+        if (!seen.insert(SeenKey(upper)).second) continue;
         (isFolder ? folders : files).push_back(std::move(link));
     }
+}
+
+TYahooFiles::TSeenKey TYahooFiles::SeenKey(std::string_view upper) {
+    // The library's string hash and FNV-1a: two digests of different make.
+    std::uint64_t fnv = 0xcbf29ce484222325ULL;
+    for (const char c : upper) fnv = (fnv ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return {std::hash<std::string_view>{}(upper), fnv};
 }
 
 std::string TYahooFiles::FolderPathFromURL(const std::string& url) const {

@@ -5,8 +5,11 @@
 // every folder and file it has handed out, so each is taken once per group and run however
 // many pages link to it.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "harvest/site/YahooBase.h"
@@ -31,9 +34,17 @@ public:
                    std::vector<std::string>& files);
 
 private:
-    // Upper-cased URLs already handed out (the lists compare without regard to letter case).
-    std::unordered_set<std::string> foldersSeen_;
-    std::unordered_set<std::string> filesSeen_;
+    // The URLs already handed out, upper-cased (the lists compare without regard to letter
+    // case), each kept as two independent 64-bit digests rather than as text: a run over
+    // folders of tens of thousands of files remembers every one of them, and two different
+    // addresses share both digests with a chance of about one in 2^128.
+    using TSeenKey = std::pair<std::uint64_t, std::uint64_t>;
+    struct TSeenHash {
+        std::size_t operator()(const TSeenKey& key) const noexcept { return key.first; }
+    };
+    [[nodiscard]] static TSeenKey SeenKey(std::string_view upper);
+    std::unordered_set<TSeenKey, TSeenHash> foldersSeen_;
+    std::unordered_set<TSeenKey, TSeenHash> filesSeen_;
 };
 
 }  // namespace tessaly

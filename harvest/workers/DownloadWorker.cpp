@@ -183,6 +183,10 @@ TFetch TDownloadWorker::BrowserFetch(const std::string& url) {
     return session_.OpenURL(url, false);
 }
 
+void TDownloadWorker::BrowserLetGoOfPageText() {
+    session_.Browser().LetGoOfDocumentText();
+}
+
 bool TDownloadWorker::BrowserClick(const std::string& name, const std::string& value) {
     ui_.Call([&] { (void)session_.ClickAndWait(name, value); });
     return true;

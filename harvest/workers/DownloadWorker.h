@@ -64,6 +64,7 @@ public:
     // ISiteOwner. The fetch loads on the worker's thread; the click runs on the user-interface
     // thread while the worker waits.
     TFetch BrowserFetch(const std::string& url) override;
+    void BrowserLetGoOfPageText() override;
     bool BrowserClickElement(const std::string& name, const std::string& value) override;
     [[nodiscard]] std::string BrowserLocation() override;
     // Counts the wait down on the item line and the group's row ("Throttled by the service,

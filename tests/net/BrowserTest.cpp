@@ -54,6 +54,26 @@ TEST_F(BrowserTest, FormsAreFilledAndSubmittedAsABrowserWould) {
     EXPECT_NE(Page().find("&amp;+.SAVE+=Save"), std::string::npos) << Page();
 }
 
+// A reader that has taken what it needs from a big page lets the browser drop its text: the
+// address stays (and with it relative navigation), the forms go with the text, and the next page
+// loads as ever.
+TEST_F(BrowserTest, TheTextOfAPageThatWasReadCanBeLetGo) {
+    ASSERT_TRUE(Open("http://groupsim.control/forms"));
+    Session().PageBuffer = TPage::None();
+    const std::string at = Browser().LocationURL();
+    const std::size_t size = Browser().Document()->Source().size();
+    ASSERT_EQ(Browser().Forms().size(), 2u);
+    Browser().LetGoOfDocumentText();
+    EXPECT_EQ(Browser().LocationURL(), at);
+    EXPECT_EQ(Browser().Document()->Status(), 200);
+    EXPECT_EQ(Browser().Document()->Source(),
+              "<!-- The text of this page (" + std::to_string(size) +
+                  " bytes) was let go of once it had been read. -->");
+    EXPECT_TRUE(Browser().Forms().empty());
+    ASSERT_TRUE(Open("http://groupsim.control/forms"));
+    EXPECT_EQ(Browser().Forms().size(), 2u);
+}
+
 // A field's character reference gives valid UTF-8 whatever it names; one past Unicode's last
 // code point stays as written.
 TEST(FormFields, CharacterReferencesGiveValidUtf8) {
