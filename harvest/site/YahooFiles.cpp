@@ -4,6 +4,14 @@
 #include "text/TextUtils.h"
 
 namespace tessaly {
+namespace {
+
+// A folder page longer than this (a folder of more than about a thousand files) is not kept as
+// the session browser's document once its links are read: the console shows a note in its
+// place, and the memory of a big folder's download is its files' addresses, not its page.
+constexpr std::size_t kKeptFolderPageBytes = 256 * 1024;
+
+}  // namespace
 
 bool TYahooFiles::ListFolder(const std::string& folderPath, std::vector<std::string>& folders,
                              std::vector<std::string>& files) {
@@ -13,11 +21,12 @@ bool TYahooFiles::ListFolder(const std::string& folderPath, std::vector<std::str
     folders.clear();
     files.clear();
     // A folder of thousands of files has a page of megabytes: its links are read here, not
-    // cached in the page, and the session's browser lets go of the page's text before the
+    // cached in the page, and the session's browser lets go of such a page's text before the
     // folder downloads.
     std::vector<std::string> links = ReadLinks(page->Source());
+    const bool big = page->Source().size() > kKeptFolderPageBytes;
     page.reset();
-    owner_.BrowserLetGoOfPageText();
+    if (big) owner_.BrowserLetGoOfPageText();
     for (auto& link : links) link = Absolute(link);
     SortLinks(std::move(links), folders, files);
     return true;

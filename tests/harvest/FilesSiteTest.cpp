@@ -23,6 +23,36 @@ protected:
     test::NoSiteOwner owner_;
 };
 
+// A folder page as the service serves it, and whether the session's browser was told to let go
+// of it once it was read.
+class FolderPageOwner : public test::NoSiteOwner {
+public:
+    TFetch BrowserFetch(const std::string& url) override {
+        return {true, MakePage(url, 200, page)};
+    }
+    void BrowserLetGoOfPageText() override { ++letGo; }
+    std::string page;
+    int letGo = 0;
+};
+
+// A folder page of a thousand files or more is not kept by the session's browser once its links
+// are read (a page of megabytes would stay in memory while the folder downloads); a smaller one
+// stays for the console to show. Either way every file is listed.
+TEST_F(FilesSiteTest, ABigFolderPageIsLetGoOfOnceItsLinksAreRead) {
+    for (const int count : {10, 4000}) {
+        FolderPageOwner owner;
+        owner.page = "<html><body>";
+        for (int i = 0; i < count; ++i)
+            owner.page += "<a href=\"http://f1.grp.yahoofs.com/v1/T/file-" + std::to_string(i) +
+                          ".zip\">file " + std::to_string(i) + "</a><br>\n";
+        TYahooFiles site(owner, "MixedCaseGroup", "u", "p", options_, false);
+        std::vector<std::string> folders, files;
+        ASSERT_TRUE(site.ListFolder("/", folders, files));
+        EXPECT_EQ(files.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(owner.letGo, count > 1000 ? 1 : 0) << count;
+    }
+}
+
 // The group is spelled in mixed case, as the service spells it: its subfolders are folders.
 // A folder or file is taken once however it is spelled; the link back to the top folder and a
 // sorted view of a folder page are neither; a link on the file store is a file even when it
