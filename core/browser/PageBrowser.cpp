@@ -97,9 +97,9 @@ void TPageBrowser::LetGoOfDocumentText() {
     {
         std::lock_guard lock(stateMutex_);
         if (document_->Empty()) return;
-        const std::string note = "<!-- The text of this page (" +
+        const std::string note = "<html><body><p>The text of this page (" +
                                  std::to_string(document_->Source().size()) +
-                                 " bytes) was let go of once it had been read. -->";
+                                 " bytes) was let go of once it had been read.</p></body></html>";
         document_ =
             MakePage(document_->Location(), document_->Status(), note, document_->Failure());
     }

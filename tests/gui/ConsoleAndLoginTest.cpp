@@ -35,6 +35,14 @@ TEST_F(ConsoleTest, FollowsANavigation) {
         },
         20000));
     EXPECT_TRUE(console.actBack->isEnabled());
+
+    // A page whose text the engine let go of shows as the engine's note, at its own address.
+    browser.LetGoOfDocumentText();
+    console.FollowBrowser();
+    EXPECT_TRUE(console.AddressText().contains(QStringLiteral("mygroups")));
+    EXPECT_TRUE(
+        console.SourceText().contains(QStringLiteral("was let go of once it had been read")))
+        << console.SourceText().toStdString();
 }
 
 // Signs in through the login box against the simulated service running as its own program.

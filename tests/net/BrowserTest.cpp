@@ -67,8 +67,8 @@ TEST_F(BrowserTest, TheTextOfAPageThatWasReadCanBeLetGo) {
     EXPECT_EQ(Browser().LocationURL(), at);
     EXPECT_EQ(Browser().Document()->Status(), 200);
     EXPECT_EQ(Browser().Document()->Source(),
-              "<!-- The text of this page (" + std::to_string(size) +
-                  " bytes) was let go of once it had been read. -->");
+              "<html><body><p>The text of this page (" + std::to_string(size) +
+                  " bytes) was let go of once it had been read.</p></body></html>");
     EXPECT_TRUE(Browser().Forms().empty());
     ASSERT_TRUE(Open("http://groupsim.control/forms"));
     EXPECT_EQ(Browser().Forms().size(), 2u);
