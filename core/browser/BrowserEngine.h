@@ -68,9 +68,8 @@ public:
     [[nodiscard]] std::string DocumentSource() const { return Document()->Source(); }
     // The reader of the current document has taken what it needs from it: the engine keeps its
     // address and status but no longer its text, which a short note in the document replaces for
-    // the console to show (a Files
-    // folder of thousands of files is a page of megabytes that would otherwise stay in memory
-    // for as long as the folder downloads).
+    // the console to show (a Files folder of thousands of files is a page of megabytes that
+    // would otherwise stay in memory for as long as the folder downloads).
     virtual void LetGoOfDocumentText() = 0;
     // Whether the last navigation ended without a document from the service.
     [[nodiscard]] virtual bool NavigationFailed() const = 0;
