@@ -58,9 +58,7 @@ void TYahooFiles::SortLinks(std::vector<std::string> links, std::vector<std::str
 
 TYahooFiles::TSeenKey TYahooFiles::SeenKey(std::string_view upper) {
     // The library's string hash and FNV-1a: two digests of different make.
-    std::uint64_t fnv = 0xcbf29ce484222325ULL;
-    for (const char c : upper) fnv = (fnv ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return {std::hash<std::string_view>{}(upper), fnv};
+    return {std::hash<std::string_view>{}(upper), Fnv1a64(upper)};
 }
 
 std::string TYahooFiles::FolderPathFromURL(const std::string& url) const {
